@@ -1,0 +1,29 @@
+#pragma once
+// The pixel comparison: slides the search-for picture over the small offsets of the search-in
+// picture and counts, per placement, the pixels that fail the selected pixel test.
+
+#include "engine/LumoTypes.h"
+#include "platform/MessageQueue.h"
+
+#include <cstdint>
+
+// Largest column and row offset tried, whatever the pictures' sizes.
+constexpr int32_t MaxPlacementOffset = 2;
+
+// Messages a comparison posts to a target queue (the collector of the parallel path).
+constexpr uint32_t WM_LUMO_PROGRESS = 1025;
+constexpr uint32_t WM_LUMO_RESULT = 1026;
+constexpr uint32_t WM_LUMO_FINISHED = 1027;
+
+// Compares two picture objects; runs on the calling thread, or on one worker per processor
+// when MultiThreadedProcessing is set. Never throws.
+int32_t LumoProcessObjects(TLumoObject SearchIn, TLumoObject SearchFor,
+                           TLumoProcessParameters Parameters, TLumoResult& Result,
+                           void* User) noexcept;
+
+// The comparison core. SearchLength is carried but not read. With a Target the completion is
+// posted there as WM_LUMO_PROGRESS (wParam User, lParam 100); otherwise the status callback,
+// if any, is called once with 100.0.
+int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor,
+                           TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,
+                           TPoint SearchStart, int32_t SearchLength, TMessageQueue* Target) noexcept;

@@ -1,0 +1,12 @@
+#pragma once
+// Helpers shared by the test executables.
+
+#include "engine/Bitmap32.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <random>
+
+// A bitmap of random pixels (all four channels random).
+TBitmap32 RandomBitmap(int32_t Width, int32_t Height, std::mt19937& Rng);
