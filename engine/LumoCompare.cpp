@@ -106,8 +106,8 @@ int32_t RowFailsTolerance(const uint32_t* t, int32_t wf, int32_t x, const TNeigh
         for (; j + 4 <= hi; j += 4) {
             const __m128i tv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + j));
             const uint32_t* centre = rows.Row[1] + x + j;
-            __m128i pass =
-                WithinTolerance4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(centre)), tv, tolv);
+            __m128i pass = WithinTolerance4(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(centre)), tv, tolv);
             if (PassCount4(pass) == 4)
                 continue;
             for (int r = 0; r < 3; ++r) {
@@ -120,9 +120,9 @@ int32_t RowFailsTolerance(const uint32_t* t, int32_t wf, int32_t x, const TNeigh
                     if (cell == CentreCell || !(mask & (1u << cell)))
                         continue;
                     pass = _mm_or_si128(
-                        pass, WithinTolerance4(
-                                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + c)), tv,
-                                  tolv));
+                        pass,
+                        WithinTolerance4(
+                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + c)), tv, tolv));
                 }
             }
             fails += 4 - PassCount4(pass);
@@ -230,19 +230,17 @@ int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor
         for (int32_t x = SearchStart.X; x <= MaxPlacementOffset && !done; ++x) {
             for (int32_t y = SearchStart.Y; y <= MaxPlacementOffset; ++y) {
                 int32_t difference = 0;
-                if (!PlacementMatches(SearchIn, SearchFor, Parameters, mask, tol, x, y,
-                                      difference))
+                if (!PlacementMatches(SearchIn, SearchFor, Parameters, mask, tol, x, y, difference))
                     continue;
                 Result.Success = LongTrue;
                 TLumoResultMatches m;
                 m.Position = {x, y};
                 m.Dimensions = {SearchFor.Width, SearchFor.Height};
                 m.Difference = difference;
-                m.MatchPercentage =
-                    Parameters.DifferenceTolerance == 0
-                        ? 100.0
-                        : double(Parameters.DifferenceTolerance - difference) /
-                              double(Parameters.DifferenceTolerance) * 100.0;
+                m.MatchPercentage = Parameters.DifferenceTolerance == 0
+                                        ? 100.0
+                                        : double(Parameters.DifferenceTolerance - difference) /
+                                              double(Parameters.DifferenceTolerance) * 100.0;
                 found.push_back(m);
                 if (!Parameters.MultipleMatches) {
                     done = true;

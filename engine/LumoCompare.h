@@ -26,4 +26,5 @@ int32_t LumoProcessObjects(TLumoObject SearchIn, TLumoObject SearchFor,
 // if any, is called once with 100.0.
 int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,
-                           TPoint SearchStart, int32_t SearchLength, TMessageQueue* Target) noexcept;
+                           TPoint SearchStart, int32_t SearchLength,
+                           TMessageQueue* Target) noexcept;

@@ -19,16 +19,18 @@ TLumoProcessThread::TLumoProcessThread(const TLumoObject& SearchIn, const TLumoO
     Start();
 }
 
-TLumoProcessThread::~TLumoProcessThread() { WaitFor(); }
+TLumoProcessThread::~TLumoProcessThread() {
+    WaitFor();
+}
 
 void TLumoProcessThread::Execute() {
     FParameters.StatusCallback = nullptr;
     TLumoResult result;
     if (!FParameters.StretchCompare) {
-        const int32_t code = LumoProcessBitmaps(
-            FLumoObjectSearchIn.ImageObject->Bitmap, FLumoObjectSearchFor.ImageObject->Bitmap,
-            FParameters, result, static_cast<uintptr_t>(FID), FSearchStart, FSearchLength,
-            FTargetHWND);
+        const int32_t code = LumoProcessBitmaps(FLumoObjectSearchIn.ImageObject->Bitmap,
+                                                FLumoObjectSearchFor.ImageObject->Bitmap,
+                                                FParameters, result, static_cast<uintptr_t>(FID),
+                                                FSearchStart, FSearchLength, FTargetHWND);
         if (code == lrOK && result.Success) {
             auto* carried = new TLumoThreadResult;
             carried->Success = result.Success;
@@ -81,7 +83,8 @@ void TLumoProcessThreadListenObject::WindowProc(const TPostedMessage& Message) {
 
 void TLumoProcessThreadListenObject::ReceiveThreadProgress(const TPostedMessage& Message) {
     if (Message.WParam < FThreadProgresses.size())
-        FThreadProgresses[Message.WParam] = static_cast<double>(static_cast<int32_t>(Message.LParam));
+        FThreadProgresses[Message.WParam] =
+            static_cast<double>(static_cast<int32_t>(Message.LParam));
     double sum = 0;
     for (double p : FThreadProgresses)
         sum += p;
@@ -95,8 +98,8 @@ void TLumoProcessThreadListenObject::ReceiveThreadResult(const TPostedMessage& M
     LumoResult.Success = LongTrue;
     const size_t oldCount = static_cast<size_t>(LumoResult.MatchCount);
     const size_t addCount = static_cast<size_t>(worker->MatchCount);
-    auto* merged =
-        static_cast<TLumoResultMatches*>(std::calloc(oldCount + addCount, sizeof(TLumoResultMatches)));
+    auto* merged = static_cast<TLumoResultMatches*>(
+        std::calloc(oldCount + addCount, sizeof(TLumoResultMatches)));
     if (merged) {
         if (oldCount)
             std::memcpy(merged, LumoResult.Matches, oldCount * sizeof(TLumoResultMatches));
@@ -131,8 +134,8 @@ int32_t LumoProcessParallel(const TLumoObject& SearchIn, const TLumoObject& Sear
         const int32_t searchLength = static_cast<int32_t>(std::nearbyint(height / n));
         for (int32_t i = 0; i < n; ++i) {
             collector.FThreads[static_cast<size_t>(i)] = std::make_unique<TLumoProcessThread>(
-                SearchIn, SearchFor, Parameters, User, TPoint{0, rowsPerWorker * i},
-                searchLength, collector.Window(), i);
+                SearchIn, SearchFor, Parameters, User, TPoint{0, rowsPerWorker * i}, searchLength,
+                collector.Window(), i);
             ++collector.FActiveThreads;
         }
         while (!collector.Ready) {

@@ -43,8 +43,8 @@ public:
 };
 
 struct TLumoObject {
-    const char16_t* FileName = nullptr; // borrowed from a file-name list; never owned
-    uint64_t FileLastModifiedTFileTime = 0; // FILETIME: 100 ns units since 1601-01-01 UTC
+    const char16_t* FileName = nullptr;      // borrowed from a file-name list; never owned
+    uint64_t FileLastModifiedTFileTime = 0;  // FILETIME: 100 ns units since 1601-01-01 UTC
     TLumoImageObject* ImageObject = nullptr; // owned by whoever holds the record
     TLumoDimensions OriginalDimensions;
     TLumoDimensions ProcessedDimensions;
