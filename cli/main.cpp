@@ -7,11 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-std::vector<TCliCommand>& CliCommands() {
-    static std::vector<TCliCommand> commands;
-    return commands;
-}
-
 static void PrintUsage(FILE* out) {
     std::fprintf(out, "Usage: lookwise-cli COMMAND [OPTIONS]\n\nCommands:\n");
     for (const TCliCommand& c : CliCommands())

@@ -1,0 +1,111 @@
+// lookwise-cli compare: loads two pictures as the search does and compares them.
+
+#include "cli/CliCommand.h"
+#include "cli/CliOutput.h"
+#include "cli/CompareOptions.h"
+#include "engine/FreeImageLibrary.h"
+#include "engine/LumoCompare.h"
+#include "engine/PictureLoad.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// Loads a picture like the search picture is loaded; prints the search picture's texts.
+bool LoadForCompare(const QString& FileName, TLumoObject& Obj,
+                    const TLumoLoadParameters& Parameters) {
+    if (!QFileInfo::exists(FileName)) {
+        std::fprintf(stderr, "File not found: %s\n", qPrintable(FileName));
+        return false;
+    }
+    Obj = TLumoObject();
+    Obj.FileName = reinterpret_cast<const char16_t*>(FileName.utf16());
+    if (LumoLoadObject(Obj, Parameters) != lrOK) {
+        std::fprintf(stderr, "Error while loading picture file: %s\n", qPrintable(FileName));
+        return false;
+    }
+    return true;
+}
+
+int RunCompare(const QStringList& Arguments) {
+    QStringList args = Arguments;
+    TCompareOptions options = DefaultCompareOptions();
+    QString error;
+    TOutputFormat format = ofText;
+    if (!TakeOutputFormat(args, format, error) || !ParseCompareOptions(args, options, error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    for (const QString& a : args)
+        if (a.startsWith(QLatin1String("--"))) {
+            std::fprintf(stderr, "Unknown option: %s\n", qPrintable(a));
+            return 2;
+        }
+    if (args.size() != 2) {
+        std::fprintf(stderr, "compare takes two picture files: SEARCH-IN SEARCH-FOR\n");
+        return 2;
+    }
+    WarnWithoutFreeImage();
+
+    // The file names outlive the objects that point at them.
+    const QString searchInName = QFileInfo(args[0]).absoluteFilePath();
+    const QString searchForName = QFileInfo(args[1]).absoluteFilePath();
+    TLumoObject searchIn, searchFor;
+    const bool loaded = LoadForCompare(searchInName, searchIn, options.LoadParameters) &&
+                        LoadForCompare(searchForName, searchFor, options.LoadParameters);
+    if (!loaded) {
+        LumoFreeObject(searchIn);
+        LumoFreeObject(searchFor);
+        return 1;
+    }
+
+    TLumoResult result;
+    const int32_t code =
+        LumoProcessObjects(searchIn, searchFor, options.ProcessParameters, result, nullptr);
+    const bool success = code == lrOK && result.Success != LongFalse;
+    const int32_t count = success ? result.MatchCount : 0;
+
+    if (format == ofJson) {
+        QString json = QStringLiteral("{\"code\": %1, \"success\": %2, \"matches\": [")
+                           .arg(code)
+                           .arg(success ? "true" : "false");
+        for (int32_t i = 0; i < count; ++i) {
+            const TLumoResultMatches& m = result.Matches[i];
+            json += QStringLiteral("%1{\"x\": %2, \"y\": %3, \"width\": %4, \"height\": %5, "
+                                   "\"difference\": %6, \"matchPercentage\": %7}")
+                        .arg(i ? ", " : "")
+                        .arg(m.Position.X)
+                        .arg(m.Position.Y)
+                        .arg(m.Dimensions.Width)
+                        .arg(m.Dimensions.Height)
+                        .arg(m.Difference)
+                        .arg(JsonNumber(m.MatchPercentage));
+        }
+        json += QStringLiteral("]}");
+        std::printf("%s\n", qPrintable(json));
+    } else {
+        std::printf("Result code: %d\n", code);
+        std::printf("Match: %s\n", success ? "yes" : "no");
+        for (int32_t i = 0; i < count; ++i) {
+            const TLumoResultMatches& m = result.Matches[i];
+            std::printf("Match %d: position %d, %d; size %d x %d; difference %d; match %.2f %%\n",
+                        i + 1, m.Position.X, m.Position.Y, m.Dimensions.Width, m.Dimensions.Height,
+                        m.Difference, m.MatchPercentage);
+        }
+    }
+    if (success)
+        LumoFreeResult(result);
+    LumoFreeObject(searchIn);
+    LumoFreeObject(searchFor);
+    return 0;
+}
+
+const TCliCommandRegistration
+    Registration("compare",
+                 "compare SEARCH-IN SEARCH-FOR [compare options] [--format text|json]\n"
+                 "      load both pictures as the search does and compare them",
+                 RunCompare);
+
+} // namespace

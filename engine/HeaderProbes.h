@@ -1,0 +1,22 @@
+#pragma once
+// Cheap picture sizes read from the first bytes of a file, so a results entry has its size before
+// anything is decoded. Each probe leaves Width and Height untouched when the check fails (the GIF
+// probe zeroes them first) and returns whether it found a size.
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+
+bool GetPNGDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
+bool GetGIFDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
+bool GetBMPDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
+
+bool GetPNGDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
+bool GetGIFDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
+bool GetBMPDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
+
+// The probe of a format id, into Width and Height: 0 x 0 for formats without a probe or when
+// the probe fails, -1 for a JPEG size the reduced decode does not tell.
+void ProbeHeaderDimensions(const QString& FileName, int32_t FormatId, int32_t& Width,
+                           int32_t& Height);

@@ -1,0 +1,30 @@
+#include "engine/FreeImageConvert.h"
+#include "engine/PictureLoad.h"
+
+bool SaveBitmapHandleToFile(const TBitmap32& Bitmap, const QString& FileName, int32_t FormatId,
+                            int32_t Flags, bool Force24Bits) {
+    if (!FreeImageLibraryLoaded() || FormatId < 0)
+        return false;
+    try {
+        const TFreeImageFunctions& fi = FreeImage();
+        TFreeImageDib dib(Bitmap32ToDib(Bitmap));
+        if (!dib)
+            return false;
+        if (Force24Bits || FormatId == fiJPEG || FormatId == fiGIF) {
+            dib.Reset(fi.ConvertTo24Bits(dib.Get()));
+            if (dib && FormatId == fiGIF)
+                dib.Reset(fi.ColorQuantize(dib.Get(), FIQ_NNQUANT));
+            if (!dib)
+                return false;
+        }
+        return fi.Save(FREE_IMAGE_FORMAT(FormatId), dib.Get(), FreeImagePath(FileName).constData(),
+                       Flags) != FALSE;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SaveBitmapHandleToFile(const QImage& Image, const QString& FileName, int32_t FormatId,
+                            int32_t Flags, bool Force24Bits) {
+    return SaveBitmapHandleToFile(QImageToBitmap32(Image), FileName, FormatId, Flags, Force24Bits);
+}
