@@ -1,0 +1,21 @@
+// Feeds arbitrary bytes to the PNG, GIF and BMP header probes.
+
+#include "engine/HeaderProbes.h"
+
+#include <QBuffer>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+    QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
+    using TProbe = bool (*)(QIODevice&, int32_t&, int32_t&);
+    for (TProbe probe :
+         {TProbe(GetPNGDimensions), TProbe(GetGIFDimensions), TProbe(GetBMPDimensions)}) {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        int32_t w = 0, h = 0;
+        probe(buffer, w, h);
+    }
+    return 0;
+}
