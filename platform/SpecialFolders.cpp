@@ -1,0 +1,38 @@
+#include "platform/SpecialFolders.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+QString SpecialFolderPath(int Csidl) {
+    QString path;
+    switch (Csidl) {
+    case CSIDL_PERSONAL:
+        path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        break;
+    case CSIDL_MYPICTURES:
+        path = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+        break;
+    case CSIDL_LOCAL_APPDATA:
+        path = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        break;
+    default:
+        return QString();
+    }
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+QString ConfigFolder() {
+    QString folder = qEnvironmentVariable("LOOKWISE_CONFIG_DIR");
+    if (folder.isEmpty()) {
+        const QString base = SpecialFolderPath(CSIDL_LOCAL_APPDATA);
+        if (base.isEmpty())
+            return QString();
+        folder = base + QStringLiteral("/Norvelt/Lookwise");
+    }
+    folder = QDir::cleanPath(QDir(folder).absolutePath());
+    if (!QDir().mkpath(folder))
+        return QString();
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}

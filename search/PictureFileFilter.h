@@ -1,0 +1,31 @@
+#pragma once
+// Which files of a walk are picture files: the extension list built from the enabled file
+// types, and the matching rule of the walker callbacks.
+
+#include "search/SearchTypes.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// One row of the file type list with its check box ("*.JPG", checked).
+struct TFileTypeRow {
+    QString Pattern;
+    bool Checked = true;
+};
+using TFileTypeRows = std::vector<TFileTypeRow>;
+
+// The extensions of the checked rows, in row order, each the pattern without its first
+// character ("*.JPG" gives ".JPG").
+QStringList CreateExtensionList(const TFileTypeRows& Rows);
+
+// The extension of the file's name from its last "." on, ASCII letters upper-cased; empty when
+// the name has no dot.
+QString UpperExtension(const QString& FileName);
+
+// True when the file's extension equals one entry of Extensions exactly.
+bool IsPictureFile(const QString& FileName, const QStringList& Extensions);
+
+// True when FileName names one of the list's files by the platform's path rule.
+bool FileAlreadyOnList(const QString& FileName, const TFileNames& FileNames);

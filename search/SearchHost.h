@@ -1,0 +1,66 @@
+#pragma once
+// What the search session needs from its window: status texts, the progress bar, message
+// boxes, the location dialog, the results list and a turn of the event loop. The main window,
+// lookwise-cli and the tests each implement it.
+
+#include <QString>
+
+#include <cstdint>
+
+// The value labels of the status group.
+enum class TStatusLabel {
+    CurrentFileName,      // "Status:"
+    WorkLeft,             // "Work left:"
+    EstimatedTime,        // "Estimated remaining time:"
+    PicturesFound,        // "Pictures found:"
+    SimilarPicturesFound, // the number of matches listed
+};
+
+enum class TMessageKind { Warning, Error, Information, Confirmation };
+
+// Button sets and answers of a message box.
+enum TMessageButton : uint32_t {
+    mbYes = 1,
+    mbNo = 2,
+    mbOK = 4,
+    mbCancel = 8,
+};
+using TMessageButtons = uint32_t;
+enum class TModalResult { None, Yes, No, OK, Cancel };
+
+// Where a search looks, as the location dialog returns it.
+enum class TSearchLocationKind { MyPictures, MyDocuments, WholeComputer, DataBases, Folder };
+struct TSearchLocation {
+    TSearchLocationKind Kind = TSearchLocationKind::Folder;
+    QString Folder;         // for Folder
+    bool DebugMode = false; // "Debug mode": one load thread and the crash file
+};
+
+class TSearchHost {
+public:
+    virtual ~TSearchHost() = default;
+
+    // A status label's text; shown at once (the window repaints it).
+    virtual void SetLabel(TStatusLabel Label, const QString& Text) = 0;
+    virtual QString Label(TStatusLabel Label) const = 0;
+    // Panel 0 of the status bar.
+    virtual void SetStatusBarText(const QString& Text) = 0;
+    // Progress bar position of 0..100.
+    virtual void SetProgress(int32_t Position) = 0;
+
+    // A modal message box; returns the button chosen.
+    virtual TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+                                    TMessageButtons Buttons) = 0;
+    // The location dialog; false when it was not left with its Start button.
+    virtual bool SelectLocation(TSearchLocation& Location) = 0;
+
+    // The results list: its item count, whether an item has exactly this file name, adding a
+    // match and emptying it.
+    virtual int32_t ResultCount() const = 0;
+    virtual bool ResultListed(const QString& FileName) const = 0;
+    virtual void AddResult(const QString& FileName) = 0;
+    virtual void ClearResults() = 0;
+
+    // Runs pending window events (user commands such as Stop run nested in here).
+    virtual void ProcessEvents() = 0;
+};

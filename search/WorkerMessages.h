@@ -1,0 +1,65 @@
+#pragma once
+// Messages that workers post to the main thread, and the queue they travel through. A message
+// is owned by the queue once posted and by its handler once taken; the handler frees it.
+
+#include <QString>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+
+constexpr uint32_t WM_USER = 0x0400;
+constexpr uint32_t WM_LOAD_PROGRESS = WM_USER + 112;
+constexpr uint32_t WM_COMPARE_MATCH = WM_USER + 114;
+
+class TWorkerMessage {
+public:
+    explicit TWorkerMessage(uint32_t Msg) : Msg(Msg) {}
+    virtual ~TWorkerMessage() = default;
+    const uint32_t Msg;
+};
+
+// The file a load or refresh worker is about to load.
+class TWorkLoadMessage : public TWorkerMessage {
+public:
+    explicit TWorkLoadMessage(QString FileName)
+        : TWorkerMessage(WM_LOAD_PROGRESS), FileName(std::move(FileName)) {}
+    QString FileName;
+};
+
+// A picture that matched the search picture.
+class TCompareResult : public TWorkerMessage {
+public:
+    explicit TCompareResult(QString FileNameFound)
+        : TWorkerMessage(WM_COMPARE_MATCH), FileNameFound(std::move(FileNameFound)) {}
+    QString FileName1; // left empty
+    QString FileNameFound;
+    bool Match = true;
+};
+
+// Thread-safe FIFO drained by the main thread; messages come out in the order they were posted.
+class TWorkerMessageQueue {
+public:
+    void Post(std::unique_ptr<TWorkerMessage> Message) {
+        std::lock_guard<std::mutex> lock(FLock);
+        FMessages.push_back(std::move(Message));
+    }
+    // The oldest message, or nullptr when none waits.
+    std::unique_ptr<TWorkerMessage> Take() {
+        std::lock_guard<std::mutex> lock(FLock);
+        if (FMessages.empty())
+            return nullptr;
+        std::unique_ptr<TWorkerMessage> m = std::move(FMessages.front());
+        FMessages.pop_front();
+        return m;
+    }
+    size_t Size() const {
+        std::lock_guard<std::mutex> lock(FLock);
+        return FMessages.size();
+    }
+
+private:
+    mutable std::mutex FLock;
+    std::deque<std::unique_ptr<TWorkerMessage>> FMessages;
+};
