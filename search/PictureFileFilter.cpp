@@ -1,6 +1,14 @@
 #include "search/PictureFileFilter.h"
 
+#include "engine/PictureFileTypes.h"
 #include "platform/FileInfo.h"
+
+TFileTypeRows DefaultFileTypeRows() {
+    TFileTypeRows rows;
+    for (const TPictureFileType& type : PictureFileTypes())
+        rows.push_back({QString::fromLatin1(type.Pattern), true});
+    return rows;
+}
 
 QStringList CreateExtensionList(const TFileTypeRows& Rows) {
     QStringList extensions;

@@ -16,6 +16,9 @@ struct TFileTypeRow {
 };
 using TFileTypeRows = std::vector<TFileTypeRow>;
 
+// The file type list with every row checked, as a first start without configuration has it.
+TFileTypeRows DefaultFileTypeRows();
+
 // The extensions of the checked rows, in row order, each the pattern without its first
 // character ("*.JPG" gives ".JPG").
 QStringList CreateExtensionList(const TFileTypeRows& Rows);

@@ -28,6 +28,7 @@ struct TFlagGuard {
 
 TSearchSession::TSearchSession(TSearchHost& Host) : Host(Host) {
     DebugLoadCrashFileName = ::DebugLoadCrashFileName();
+    FileTypes = DefaultFileTypeRows();
 }
 
 TSearchSession::~TSearchSession() {
@@ -231,12 +232,12 @@ void TSearchSession::WalkLocation(const QString& Folder) {
     counter.Path = Folder;
     counter.FileProcessCallback = [this](TFilesProcess*, const QString& FileName, int64_t,
                                          bool& Abort) {
-        if (IsPictureFile(FileName, Extensions)) {
+        if (IsPictureFile(FileName, Extensions))
             ++FileCount;
-            if (ThrottleDue()) {
-                Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FileCount));
-                ProcessPendingMessages();
-            }
+        // Served at every file, so Stop also gets through a long stretch of other files.
+        if (ThrottleDue()) {
+            Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FileCount));
+            ProcessPendingMessages();
         }
         if (AbortProcessing)
             Abort = true;
@@ -261,17 +262,15 @@ void TSearchSession::WalkLocation(const QString& Folder) {
     lister.Path = Folder;
     lister.FileProcessCallback = [this](TFilesProcess*, const QString& FileName, int64_t,
                                         bool& Abort) {
-        if (IsPictureFile(FileName, Extensions)) {
-            // Files that appeared since the count find no slot and are left out.
-            if (FileCount < SessionFileNames.size()) {
-                SessionFileNames[FileCount] = FileName;
-                ++FileCount;
-            }
-            if (ThrottleDue()) {
-                Host.SetLabel(TStatusLabel::WorkLeft,
-                              QString::number(SessionFileNames.size() - FileCount));
-                ProcessPendingMessages();
-            }
+        // Files that appeared since the count find no slot and are left out.
+        if (IsPictureFile(FileName, Extensions) && FileCount < SessionFileNames.size()) {
+            SessionFileNames[FileCount] = FileName;
+            ++FileCount;
+        }
+        if (ThrottleDue()) {
+            Host.SetLabel(TStatusLabel::WorkLeft,
+                          QString::number(SessionFileNames.size() - FileCount));
+            ProcessPendingMessages();
         }
         if (AbortProcessing)
             Abort = true;

@@ -52,6 +52,11 @@ TEST(PictureFileFilter, ExtensionRules) {
         EXPECT_EQ(IsPictureFile(QString::fromUtf8(c.name), extensions), c.picture) << c.name;
     // Only ASCII letters are folded: a dotless-i lookalike stays different.
     EXPECT_FALSE(IsPictureFile(QStringLiteral("/a/x.t\u0131f"), extensions));
+    // Without configuration every one of the 42 types is searched.
+    const QStringList all = CreateExtensionList(DefaultFileTypeRows());
+    EXPECT_EQ(all.size(), 42);
+    EXPECT_EQ(all.first(), ".BMP");
+    EXPECT_TRUE(all.contains(".JPE") && all.contains(".TIFF") && all.contains(".XPM"));
     EXPECT_TRUE(FileAlreadyOnList("/a/b.jpg", {"/a/c.jpg", "/a/b.jpg"}));
     EXPECT_FALSE(FileAlreadyOnList("/a/B.jpg", {"/a/b.jpg"}));
 }
