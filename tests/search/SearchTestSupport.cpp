@@ -1,5 +1,7 @@
 #include "SearchTestSupport.h"
 
+#include "engine/FreeImageLibrary.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
@@ -83,3 +85,13 @@ void TScriptedHost::ProcessEvents() {
     if (OnProcessEvents)
         OnProcessEvents();
 }
+
+namespace {
+// Every search test decodes through the real picture library.
+class TFreeImageEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(LoadFreeImageLibrary()); }
+};
+const ::testing::Environment* const FreeImageEnvironment =
+    ::testing::AddGlobalTestEnvironment(new TFreeImageEnvironment);
+} // namespace
