@@ -1,4 +1,4 @@
-// Pictures loaded into 50 x 50 compare objects per second on one core, for 12-megapixel JPEGs
+// Pictures loaded into 50 x 50 compare objects per second of processor time, for 12-megapixel JPEGs
 // (full decode and the fast reduced decode), typical 3-megapixel JPEGs and PNGs, next to the
 // time djpeg takes only to decode the same JPEGs at full size, measured in the same run.
 //
@@ -10,12 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <cstdio>
@@ -83,7 +83,15 @@ void LoadFiles(benchmark::State& State, const QStringList& Files, int32_t Mode) 
     State.SetItemsProcessed(State.iterations());
 }
 
-// djpeg's full decode to nowhere; the process start is part of the time (about a millisecond).
+double ChildCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// djpeg's full decode to nowhere, timed by the processor time of the djpeg process itself (its
+// start-up included, about a millisecond), so a busy machine does not inflate it.
 void Djpeg(benchmark::State& State, const QStringList& Files) {
     if (Files.isEmpty()) {
         State.SkipWithError("no pictures");
@@ -91,12 +99,11 @@ void Djpeg(benchmark::State& State, const QStringList& Files) {
     }
     qsizetype next = 0;
     for (auto _ : State) {
-        QElapsedTimer timer;
-        timer.start();
+        const double before = ChildCpuSeconds();
         const int code = QProcess::execute(QStringLiteral("djpeg"),
                                            {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
                                             Files[next++ % Files.size()]});
-        State.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        State.SetIterationTime(ChildCpuSeconds() - before);
         if (code != 0)
             State.SkipWithError("djpeg failed (is libjpeg-turbo-progs installed?)");
     }

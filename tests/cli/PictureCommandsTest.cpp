@@ -122,6 +122,15 @@ TEST_F(PictureCommands, ProbeTellsFormatSizesAndDepth) {
     EXPECT_TRUE(run.Out.contains("Header size: 400 x 300"));
     EXPECT_TRUE(run.Out.contains("Decoded size: 400 x 300"));
 
+    // libtiff's warnings stay off the terminal.
+    const QString tiff = Dir.filePath("deep.tif");
+    ASSERT_TRUE(Gradient(64, 48, 9).convertToFormat(QImage::Format_RGBA64).save(tiff));
+    run = RunCli({"probe", tiff});
+    EXPECT_EQ(run.ExitCode, 0);
+    EXPECT_TRUE(run.Out.contains("Format: 18 Tagged Image File Format")) << run.Out.toStdString();
+    EXPECT_TRUE(run.Out.contains("Header size: 0 x 0"));
+    EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+
     run = RunCli({"probe", Dir.filePath("none.png")});
     EXPECT_EQ(run.ExitCode, 1);
     EXPECT_TRUE(run.Err.contains("File not found: "));
