@@ -71,16 +71,16 @@ void LoadFiles(benchmark::State& State, const QStringList& Files, int32_t Mode) 
         return;
     }
     const TLumoLoadParameters parameters{Mode, 50, 50, 2};
-    qsizetype next = 0;
-    for (auto _ : State) {
-        const QString& name = Files[next++ % Files.size()];
-        TLumoObject obj;
-        obj.FileName = reinterpret_cast<const char16_t*>(name.utf16());
-        if (LumoLoadObject(obj, parameters) != lrOK)
-            State.SkipWithError("load failed");
-        LumoFreeObject(obj);
-    }
-    State.SetItemsProcessed(State.iterations());
+    // One iteration loads the whole set, so every figure covers the same pictures.
+    for (auto _ : State)
+        for (const QString& name : Files) {
+            TLumoObject obj;
+            obj.FileName = reinterpret_cast<const char16_t*>(name.utf16());
+            if (LumoLoadObject(obj, parameters) != lrOK)
+                State.SkipWithError("load failed");
+            LumoFreeObject(obj);
+        }
+    State.SetItemsProcessed(State.iterations() * Files.size());
 }
 
 double ChildCpuSeconds() {
@@ -97,17 +97,16 @@ void Djpeg(benchmark::State& State, const QStringList& Files) {
         State.SkipWithError("no pictures");
         return;
     }
-    qsizetype next = 0;
     for (auto _ : State) {
         const double before = ChildCpuSeconds();
-        const int code = QProcess::execute(QStringLiteral("djpeg"),
-                                           {QStringLiteral("-outfile"), QStringLiteral("/dev/null"),
-                                            Files[next++ % Files.size()]});
+        for (const QString& name : Files)
+            if (QProcess::execute(QStringLiteral("djpeg"), {QStringLiteral("-outfile"),
+                                                            QStringLiteral("/dev/null"), name}) !=
+                0)
+                State.SkipWithError("djpeg failed (is libjpeg-turbo-progs installed?)");
         State.SetIterationTime(ChildCpuSeconds() - before);
-        if (code != 0)
-            State.SkipWithError("djpeg failed (is libjpeg-turbo-progs installed?)");
     }
-    State.SetItemsProcessed(State.iterations());
+    State.SetItemsProcessed(State.iterations() * Files.size());
 }
 
 void RegisterAll() {
@@ -127,19 +126,19 @@ void RegisterAll() {
             (std::string("Load_Mode1/") + s.Name).c_str(),
             [files](benchmark::State& st) { LoadFiles(st, *files, lmResampled); })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(2.0);
+            ->MinTime(1.0);
         if (!s.Jpeg)
             continue;
         benchmark::RegisterBenchmark(
             (std::string("Load_Mode2_FastJPEG/") + s.Name).c_str(),
             [files](benchmark::State& st) { LoadFiles(st, *files, lmFastResampled); })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(2.0);
+            ->MinTime(1.0);
         benchmark::RegisterBenchmark((std::string("Djpeg_FullDecode/") + s.Name).c_str(),
                                      [files](benchmark::State& st) { Djpeg(st, *files); })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
-            ->MinTime(2.0);
+            ->MinTime(1.0);
     }
 }
 
