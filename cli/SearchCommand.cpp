@@ -258,6 +258,7 @@ int RunSearch(const QStringList& Arguments) {
     session.SpinEditResampleX = options.Compare.LoadParameters.Width;
     session.SpinEditResampleY = options.Compare.LoadParameters.Height;
     session.Resampler = options.Compare.LoadParameters.Resampler;
+    session.LoadMode = options.Compare.LoadParameters.Mode;
     session.TrackBarDefference = options.Compare.DifferenceSlider;
     session.TrackBar1 = options.Compare.ProcessParameters.ARGBATolerance;
     session.TrackBar2 = options.Compare.ProcessParameters.ARGBRTolerance;

@@ -194,7 +194,8 @@ void TSearchSession::StartSearch(const QString& Folder) {
             Extensions = CreateExtensionList(FileTypes);
             SaveLastUsedDatabase = true;
         }
-        LoadParameters = TLumoLoadParameters{1, SpinEditResampleX, SpinEditResampleY, Resampler};
+        LoadParameters =
+            TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
         ProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
         LoadSearchPicture(EditPictureFileName);
         Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));

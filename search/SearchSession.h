@@ -36,6 +36,7 @@ public:
     int32_t TrackBar3 = 35;           // green
     int32_t TrackBar4 = 35;           // blue
     int32_t Resampler = 2;            // index of the settings dialog's list
+    int32_t LoadMode = 1;             // TLumoLoadParameters::Mode; 2 decodes JPEGs reduced
     // The settings dialog's file type list with its check boxes; all checked at first.
     TFileTypeRows FileTypes;
     // The database list, for database searches and the save question; may be null.
