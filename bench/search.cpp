@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <random>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int PictureCount = 240;
@@ -29,6 +31,21 @@ QString CacheFolder;
 QStringList Files;
 double OneCoreRate = 0;
 double SearchRate = 0;
+
+// CPU seconds of the whole process, every thread included.
+double ProcessCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU milliseconds per picture over all threads: independent of how busy the machine is, so
+// it shows what the parallel search costs beyond the loading itself.
+void ReportCpuPerPicture(benchmark::State& State, double CpuSeconds) {
+    State.counters["cpu_ms_per_picture"] =
+        CpuSeconds * 1000.0 / (double(Files.size()) * double(State.iterations()));
+}
 
 QImage PhotoLike(int Width, int Height, unsigned Seed) {
     std::mt19937 rng(Seed);
@@ -97,6 +114,7 @@ private:
 
 void LoadOneCore(benchmark::State& State) {
     const TLumoLoadParameters parameters{lmResampled, 50, 50, 2};
+    const double cpu = ProcessCpuSeconds();
     for (auto _ : State) {
         for (const QString& name : Files) {
             TLumoObject obj;
@@ -106,12 +124,14 @@ void LoadOneCore(benchmark::State& State) {
             LumoFreeObject(obj);
         }
     }
+    ReportCpuPerPicture(State, ProcessCpuSeconds() - cpu);
     State.counters["pictures_per_s"] = benchmark::Counter(
         double(Files.size()) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 
 void WholeSearch(benchmark::State& State) {
     TSilentHost host;
+    const double cpu = ProcessCpuSeconds();
     for (auto _ : State) {
         TSearchSession session(host);
         session.EditPictureFileName = Files.first();
@@ -119,6 +139,7 @@ void WholeSearch(benchmark::State& State) {
         if (session.WorkDone.load() != Files.size())
             State.SkipWithError("not every picture was compared");
     }
+    ReportCpuPerPicture(State, ProcessCpuSeconds() - cpu);
     State.counters["pictures_per_s"] = benchmark::Counter(
         double(Files.size()) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
