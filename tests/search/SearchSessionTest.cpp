@@ -324,23 +324,42 @@ TEST_F(SearchSessionTest, HostileEntriesAndVanishedFilesDoNotHang) {
                       QFile::encodeName(Root + "/sub/loop").constData()),
               0);
     QDir().mkpath(Root + "/empty/emptier");
-    SavePicture(PatternPicture(0), Root + "/vanishing.png");
+    SavePicture(PatternPicture(0), Root + "/sub/vanishing.png");
     WriteFile(Root + "/empty.png", "");
-    // The file disappears between the listing and the load.
     Host.OnLabel = [&](TStatusLabel Label, const QString& Text) {
+        // A picture appears between the count and the listing: it finds no slot.
+        if (Label == TStatusLabel::CurrentFileName && Text == "Initializing...")
+            SavePicture(PatternPicture(0), Root + "/aaa-late.png");
+        // A file disappears between the listing and the load.
         if (Label == TStatusLabel::PicturesFound && Text == "16" &&
             Host.StatusTexts.contains("Initializing..."))
-            QFile::remove(Root + "/vanishing.png");
+            QFile::remove(Root + "/sub/vanishing.png");
+    };
+    // A second Start while a search runs is refused without a word.
+    int nestedStarts = 0;
+    Host.OnProcessEvents = [&] {
+        if (!Session->LoadThreads.empty() && nestedStarts++ == 0)
+            Session->ToolButtonFindClick();
     };
     Session->ToolButtonFindClick();
     EXPECT_TRUE(Host.StatusTexts.last().startsWith("Search completed in "));
     ASSERT_EQ(Session->SessionFileNames.size(), 16);
-    const qsizetype vanished = Session->SessionFileNames.indexOf(Root + "/vanishing.png");
+    const qsizetype vanished = Session->SessionFileNames.indexOf(Root + "/sub/vanishing.png");
     ASSERT_GE(vanished, 0);
     EXPECT_TRUE(Session->SessionPictureObjects[size_t(vanished)].ImageObject == nullptr ||
                 Session->SessionPictureObjects[size_t(vanished)].ImageObject->Bitmap.Empty());
     EXPECT_EQ(Session->SessionPictureObjects[size_t(vanished)].FileLastModifiedTFileTime, 0u);
-    EXPECT_EQ(ResultNames(), NearCopies);
+    EXPECT_GT(nestedStarts, 0);
+    EXPECT_EQ(Host.LocationDialogs, 1);
+    // Subfolders come first, so one of the top folder's own files lost its slot to the late
+    // picture (a near copy too); whichever it was, only listed near copies are found.
+    QSet<QString> expected;
+    for (const QString& near : NearCopies + QSet<QString>{"aaa-late.png"})
+        if (Session->SessionFileNames.contains(Root + "/" + near))
+            expected.insert(near);
+    EXPECT_TRUE(expected.contains("sub/near-jpeg.jpg"));
+    EXPECT_EQ(ResultNames(), expected);
+    EXPECT_EQ(Session->SessionFileNames.count(QString()), 0);
 }
 
 // Two picture databases lent to the session by a list the test implements.
