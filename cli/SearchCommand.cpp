@@ -13,6 +13,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <exception>
 #include <unistd.h>
 
 namespace {
@@ -273,7 +274,13 @@ int RunSearch(const QStringList& Arguments) {
 
     QElapsedTimer timer;
     timer.start();
-    session.ToolButtonFindClick();
+    try {
+        session.ToolButtonFindClick();
+    } catch (const std::exception& e) {
+        host.EndLiveLine();
+        std::fprintf(stderr, "%s\n", e.what());
+        host.Refused = true;
+    }
     const double seconds = timer.elapsed() / 1000.0;
     sigaction(SIGINT, &previous, nullptr);
     host.EndLiveLine();
