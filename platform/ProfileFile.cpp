@@ -94,7 +94,9 @@ TProfileFile::TSection& TProfileFile::FindOrAdd(const QString& Section) {
     return FSections.back();
 }
 
-bool TProfileFile::SectionExists(const QString& Section) const { return Find(Section) != nullptr; }
+bool TProfileFile::SectionExists(const QString& Section) const {
+    return Find(Section) != nullptr;
+}
 
 bool TProfileFile::ValueExists(const QString& Section, const QString& Key) const {
     if (const TSection* s = Find(Section))

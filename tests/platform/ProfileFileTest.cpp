@@ -59,7 +59,7 @@ TEST(ProfileFile, ValuesThatDoNotParseGiveTheDefault) {
         const char* Key;
         int32_t Int;
         bool Bool;
-    } cases[] = {{"A", 12, true},  {"B", -1, true}, {"C", -1, true}, {"D", 7, true},
+    } cases[] = {{"A", 12, true}, {"B", -1, true}, {"C", -1, true}, {"D", 7, true},
                  {"E", 0, false}, {"F", -1, true}, {"G", 42, true}, {"Missing", -1, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(p.ReadInteger("Options", c.Key, -1), c.Int) << c.Key;
@@ -83,8 +83,7 @@ TEST(ProfileFile, ReadsUtf8AndAnsiFiles) {
     for (const Case& c : cases) {
         const QString path = dir.filePath(QString::fromLatin1(c.Name) + ".ini");
         WriteAll(path, c.Bytes);
-        EXPECT_EQ(TProfileFile(path).ReadString("S", "K", ""), QString::fromUtf8("café"))
-            << c.Name;
+        EXPECT_EQ(TProfileFile(path).ReadString("S", "K", ""), QString::fromUtf8("café")) << c.Name;
     }
 }
 
