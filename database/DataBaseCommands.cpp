@@ -1,0 +1,348 @@
+#include "database/DataBaseCommands.h"
+
+#include "platform/FileInfo.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+const QString LoadErrorStatus = QStringLiteral("Error while loading picture database.");
+const QString SaveErrorStatus = QStringLiteral("Error while saving picture database.");
+const QString EmptyDataBaseWarning =
+    QStringLiteral("Picture database is empty. Please first perform a search with the needed "
+                   "parameters!");
+} // namespace
+
+TDataBaseCommands::TDataBaseCommands(TSearchSession& Session, TSearchHost& Host,
+                                     TDataBaseDialogs& Dialogs)
+    : ListFileName(DataBaseListFileName()), Session(Session), Host(Host), Dialogs(Dialogs) {}
+
+TDataBaseCommands::~TDataBaseCommands() {
+    TerminateRefreshThreads();
+    if (Session.DatabaseList == this)
+        Session.DatabaseList = nullptr;
+}
+
+TPictureDataBaseProgress TDataBaseCommands::Progress() {
+    return [this](uint8_t Kind, int32_t Index, int32_t Last, const QString& FileName) {
+        return DataBaseProgress(Kind, Index, Last, FileName);
+    };
+}
+
+bool TDataBaseCommands::DataBaseProgress(uint8_t Kind, int32_t Index, int32_t Last,
+                                         const QString& FileName) {
+    (void)FileName;
+    if (FLastProgress.isValid() && FLastProgress.elapsed() < 150)
+        return true;
+    Host.SetLabel(TStatusLabel::CurrentFileName,
+                  Kind == 0 ? QStringLiteral("Loading the picture database...")
+                            : QStringLiteral("Saving the picture database..."));
+    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(Last - Index));
+    Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("A moment..."));
+    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(Last));
+    Host.SetProgress(Last > 0 ? int32_t(int64_t(Index) * 100 / Last) : 0);
+    Session.ProcessPendingMessages();
+    FLastProgress.start();
+    return true;
+}
+
+void TDataBaseCommands::ShowLoaded(const QString& Status, qsizetype PicturesFound) {
+    Host.SetLabel(TStatusLabel::CurrentFileName, Status);
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
+    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(PicturesFound));
+    Host.SetProgress(100);
+}
+
+void TDataBaseCommands::ShowLoadError(const QString& Message) {
+    Host.SetLabel(TStatusLabel::CurrentFileName, LoadErrorStatus);
+    Host.MessageBox(QStringLiteral("Error while loading picture database: ") + Message,
+                    TMessageKind::Information, mbOK);
+}
+
+void TDataBaseCommands::ShowSaveError(const QString& Message) {
+    Host.SetLabel(TStatusLabel::CurrentFileName, SaveErrorStatus);
+    Host.MessageBox(QStringLiteral("Error while saving picture database: ") + Message,
+                    TMessageKind::Information, mbOK);
+}
+
+void TDataBaseCommands::LoadDataBaseFile(const QString& FileName) {
+    Session.FreePictureObjects();
+    Session.SessionFileNames.clear();
+    Session.SessionOwnsPictures = true;
+    QString name, root;
+    int32_t width = 0, height = 0;
+    try {
+        ReadPictureDataBase(FileName, name, Session.SessionFileNames, Session.SessionPictureObjects,
+                            Session.LoadParameters.Width, Session.LoadParameters.Height, root,
+                            width, height, Progress());
+        Session.ProcessingDimensions = {Session.LoadParameters.Width,
+                                        Session.LoadParameters.Height};
+        Session.DatabaseLoaded = true;
+        Session.PicturesLoaded = true;
+        ShowLoaded(QStringLiteral("Picture database successfully loaded."),
+                   qsizetype(Session.SessionPictureObjects.size()));
+    } catch (const EPictureDataBaseError& e) {
+        // Whatever was read stays held, but is not offered for a repeated search.
+        Session.DatabaseLoaded = false;
+        Session.PicturesLoaded = false;
+        ShowLoadError(e.Message());
+    } catch (const std::exception& e) {
+        Session.DatabaseLoaded = false;
+        Session.PicturesLoaded = false;
+        ShowLoadError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
+    TFileNames names;
+    TPictureObjects objects;
+    QString name, root;
+    int32_t width = 0, height = 0;
+    try {
+        ReadPictureDataBase(FileName, name, names, objects, Session.LoadParameters.Width,
+                            Session.LoadParameters.Height, root, width, height, Progress());
+    } catch (const EPictureDataBaseError& e) {
+        FreePictureObjectArray(objects);
+        ShowLoadError(e.Message());
+        return;
+    } catch (const std::exception& e) {
+        FreePictureObjectArray(objects);
+        ShowLoadError(QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    // A file already held is dropped, so the same picture is not compared twice.
+    int32_t filtered = 0;
+    for (qsizetype i = names.size() - 1; i >= 0; --i) {
+        if (!FileAlreadyOnList(names.at(i), Session.SessionFileNames))
+            continue;
+        LumoFreeObject(objects[size_t(i)]);
+        objects.erase(objects.begin() + i);
+        names.removeAt(i);
+        ++filtered;
+    }
+    const qsizetype added = names.size();
+    Session.SessionFileNames.append(names);
+    Session.SessionPictureObjects.insert(Session.SessionPictureObjects.end(), objects.begin(),
+                                         objects.end());
+    Session.DatabaseLoaded = true;
+    Session.PicturesLoaded = true;
+    QString status = QStringLiteral("Picture database successfully loaded, added ") +
+                     QString::number(added) + QStringLiteral(" entries");
+    status += filtered > 0 ? QStringLiteral(", filtered ") + QString::number(filtered) +
+                                 QStringLiteral(" entries.")
+                           : QStringLiteral(".");
+    ShowLoaded(status, qsizetype(Session.SessionPictureObjects.size()));
+}
+
+void TDataBaseCommands::SaveDataBaseFile(const QString& FileName, const QString& DataBaseName) {
+    try {
+        if (WritePictureDataBase(FileName, DataBaseName, Session.SessionFileNames,
+                                 Session.SessionPictureObjects, Session.ProcessingDimensions.Width,
+                                 Session.ProcessingDimensions.Height, Session.SearchFolder,
+                                 Progress())) {
+            Host.SetLabel(TStatusLabel::CurrentFileName,
+                          QStringLiteral("Picture database successfully saved."));
+            Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+            Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
+            Host.SetProgress(100);
+        }
+    } catch (const EPictureDataBaseError& e) {
+        ShowSaveError(e.Message());
+    } catch (const std::exception& e) {
+        ShowSaveError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool TDataBaseCommands::AddPictureDataBaseToList(const QString& FileName, bool ItemChecked) {
+    if (!QFileInfo(FileName).isFile())
+        return false;
+    auto db = std::make_unique<TPictureDataBase>();
+    db->FileName = FileName;
+    try {
+        ReadPictureDataBase(FileName, db->DataBaseName, db->FileNames, db->PictureObjects, 0, 0,
+                            db->RootFolder, db->Dimensions.Width, db->Dimensions.Height,
+                            Progress());
+    } catch (const EPictureDataBaseError& e) {
+        ShowLoadError(e.Message());
+        return false;
+    } catch (const std::exception& e) {
+        ShowLoadError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    ShowLoaded(QStringLiteral("Picture database successfully loaded."),
+               qsizetype(Session.SessionPictureObjects.size()));
+    Rows.push_back(std::make_unique<TDataBaseListEntry>(std::move(db), ItemChecked));
+    return true;
+}
+
+void TDataBaseCommands::LoadDataBaseList() {
+    Rows.clear();
+    SelectedRow = -1;
+    const std::vector<TDataBaseListFileEntry> entries = ReadDataBaseListFile(ListFileName);
+    if (!entries.empty())
+        Host.SetLabel(TStatusLabel::CurrentFileName,
+                      QStringLiteral("Loading picture databases..."));
+    bool attempted = false;
+    for (const TDataBaseListFileEntry& e : entries) {
+        if (!QFileInfo(e.FileName).isFile())
+            continue; // dropped silently; gone from the list file after the next save
+        attempted = true;
+        AddPictureDataBaseToList(e.FileName, e.Selected);
+        Session.ProcessPendingMessages();
+    }
+    if (attempted)
+        Host.SetLabel(TStatusLabel::CurrentFileName,
+                      QStringLiteral("Picture databases successfully loaded. Ready."));
+}
+
+void TDataBaseCommands::SaveDataBaseList() {
+    std::vector<TDataBaseListFileEntry> entries;
+    for (const auto& row : Rows)
+        entries.push_back({row->DataBase->FileName, row->Checked});
+    WriteDataBaseListFile(ListFileName, entries);
+}
+
+void TDataBaseCommands::AddDatabaseFile1Click() {
+    const QString file = Dialogs.OpenDataBaseFileName();
+    if (!file.isEmpty())
+        AddPictureDataBaseToList(file, false);
+}
+
+void TDataBaseCommands::DeleteDatabase1Click() {
+    if (SelectedRow < 0 || size_t(SelectedRow) >= Rows.size())
+        return;
+    TDataBaseListEntry& row = *Rows[size_t(SelectedRow)];
+    // A database lent to a running search or refresh must stay alive until it ends.
+    if (Session.Running() || Refreshing())
+        return;
+    if (Host.MessageBox(QStringLiteral("Are you sure you wish to delete the picture database \"") +
+                            row.DataBase->DataBaseName + QStringLiteral("\"?"),
+                        TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
+        return;
+    if (Host.MessageBox(QStringLiteral("Delete the picture database file as well?"),
+                        TMessageKind::Confirmation, mbYes | mbNo) == TModalResult::Yes)
+        QFile::remove(row.DataBase->FileName);
+    Rows.erase(Rows.begin() + SelectedRow);
+    SelectedRow = -1;
+}
+
+void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewCaption) {
+    if (Row < 0 || size_t(Row) >= Rows.size())
+        return;
+    TPictureDataBase& db = *Rows[size_t(Row)]->DataBase;
+    db.DataBaseName = NewCaption;
+    try {
+        if (WritePictureDataBase(db.FileName, NewCaption, db.FileNames, db.PictureObjects,
+                                 db.Dimensions.Width, db.Dimensions.Height, db.RootFolder,
+                                 Progress())) {
+            Host.SetLabel(TStatusLabel::CurrentFileName,
+                          QStringLiteral("Picture database successfully renamed and saved."));
+            Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+            Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
+            Host.SetProgress(100);
+        }
+    } catch (const EPictureDataBaseError& e) {
+        ShowSaveError(e.Message());
+    } catch (const std::exception& e) {
+        ShowSaveError(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void TDataBaseCommands::LoadDataBase1Click() {
+    if (!Session.SessionPictureObjects.empty() &&
+        Host.MessageBox(QStringLiteral("Picture database already contains items. Do you wish to "
+                                       "clear and load a new database?"),
+                        TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
+        return;
+    const QString file = Dialogs.OpenDataBaseFileName();
+    if (file.isEmpty())
+        return;
+    LoadDataBaseFile(file);
+    Session.SaveLastUsedDatabase = true;
+}
+
+void TDataBaseCommands::AppendDatabase1Click() {
+    const QString file = Dialogs.OpenDataBaseFileName();
+    if (file.isEmpty())
+        return;
+    LoadDataBaseFileAppend(file);
+    Session.SaveLastUsedDatabase = true;
+}
+
+void TDataBaseCommands::SaveDataBase1Click() {
+    if (Session.SessionPictureObjects.empty()) {
+        Host.MessageBox(EmptyDataBaseWarning, TMessageKind::Warning, mbCancel);
+        return;
+    }
+    SaveDataBase(false);
+}
+
+void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
+    if (Session.SessionPictureObjects.empty()) {
+        Host.MessageBox(EmptyDataBaseWarning, TMessageKind::Warning, mbCancel);
+        return;
+    }
+    const QString file = Dialogs.SaveDataBaseFileName();
+    if (file.isEmpty())
+        return;
+    QString name = QStringLiteral("New picture database");
+    if (!Dialogs.InputQuery(QStringLiteral("Save picture database"),
+                            QStringLiteral("Database name:"), name))
+        return;
+    SaveDataBaseFile(file, name);
+    const QString added = QStringLiteral(
+        "Picture database successfully saved and added to the picture database list.");
+    if (AddToListForced) {
+        if (AddPictureDataBaseToList(file, false))
+            Host.SetLabel(TStatusLabel::CurrentFileName, added);
+    } else if (Host.MessageBox(QStringLiteral("Do you wish to add the new picture database to the "
+                                              "picture database list?"),
+                               TMessageKind::Confirmation, mbYes | mbNo) == TModalResult::Yes) {
+        if (AddPictureDataBaseToList(file, false))
+            Host.SetLabel(TStatusLabel::CurrentFileName, added);
+    }
+}
+
+void TDataBaseCommands::ClearDatabase1Click() {
+    if (Host.MessageBox(QStringLiteral("Are you sure you wish to clear the current picture "
+                                       "database?"),
+                        TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
+        return;
+    Session.FreePictureObjects();
+    Session.SessionFileNames.clear();
+    Session.DatabaseLoaded = false;
+    Session.PicturesLoaded = false;
+    Host.SetLabel(TStatusLabel::CurrentFileName,
+                  QStringLiteral("Picture database successfully cleared."));
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
+    Host.SetLabel(TStatusLabel::PicturesFound, QStringLiteral("0"));
+    Host.SetLabel(TStatusLabel::SimilarPicturesFound, QStringLiteral("0"));
+    Host.SetProgress(0);
+}
+
+void TDataBaseCommands::LoadLastUsedDatabase() {
+    const QString file = LastUsedDatabaseFileName();
+    if (!AutoSaveLoadDataBase || file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+    LoadDataBaseFile(file);
+    Host.SetLabel(TStatusLabel::CurrentFileName,
+                  QStringLiteral("Picture database successfully loaded. Ready."));
+    Host.SetProgress(0);
+}
+
+void TDataBaseCommands::SaveLastUsedDatabaseAtExit() {
+    const QString file = LastUsedDatabaseFileName();
+    if (AutoSaveLoadDataBase && Session.SaveLastUsedDatabase &&
+        !Session.SessionPictureObjects.empty() && !file.isEmpty())
+        SaveDataBaseFile(file, QStringLiteral("Last used picture database"));
+}
+
+std::vector<const TSearchDatabase*> TDataBaseCommands::CheckedDatabases() const {
+    std::vector<const TSearchDatabase*> checked;
+    for (const auto& row : Rows)
+        if (row->Checked)
+            checked.push_back(row.get());
+    return checked;
+}
