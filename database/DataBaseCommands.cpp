@@ -47,10 +47,23 @@ bool TDataBaseCommands::DataBaseProgress(uint8_t Kind, int32_t Index, int32_t La
 }
 
 void TDataBaseCommands::ShowLoaded(const QString& Status, qsizetype PicturesFound) {
+    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(PicturesFound));
+    ShowDone(Status);
+}
+
+bool TDataBaseCommands::Busy() {
+    // A database lent to a running search or refresh must stay as it is until that ends.
+    if (!Session.Running() && !Refreshing())
+        return false;
+    Host.MessageBox(QStringLiteral("Please wait until the running search or refresh has finished."),
+                    TMessageKind::Warning, mbOK);
+    return true;
+}
+
+void TDataBaseCommands::ShowDone(const QString& Status) {
     Host.SetLabel(TStatusLabel::CurrentFileName, Status);
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
     Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
-    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(PicturesFound));
     Host.SetProgress(100);
 }
 
@@ -82,15 +95,10 @@ void TDataBaseCommands::LoadDataBaseFile(const QString& FileName) {
         Session.PicturesLoaded = true;
         ShowLoaded(QStringLiteral("Picture database successfully loaded."),
                    qsizetype(Session.SessionPictureObjects.size()));
-    } catch (const EPictureDataBaseError& e) {
-        // Whatever was read stays held, but is not offered for a repeated search.
-        Session.DatabaseLoaded = false;
-        Session.PicturesLoaded = false;
-        ShowLoadError(e.Message());
     } catch (const std::exception& e) {
         Session.DatabaseLoaded = false;
         Session.PicturesLoaded = false;
-        ShowLoadError(QString::fromLocal8Bit(e.what()));
+        ShowLoadError(ExceptionText(e));
     }
 }
 
@@ -102,13 +110,9 @@ void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
     try {
         ReadPictureDataBase(FileName, name, names, objects, Session.LoadParameters.Width,
                             Session.LoadParameters.Height, root, width, height, Progress());
-    } catch (const EPictureDataBaseError& e) {
-        FreePictureObjectArray(objects);
-        ShowLoadError(e.Message());
-        return;
     } catch (const std::exception& e) {
         FreePictureObjectArray(objects);
-        ShowLoadError(QString::fromLocal8Bit(e.what()));
+        ShowLoadError(ExceptionText(e));
         return;
     }
     // A file already held is dropped, so the same picture is not compared twice.
@@ -141,16 +145,10 @@ void TDataBaseCommands::SaveDataBaseFile(const QString& FileName, const QString&
                                  Session.SessionPictureObjects, Session.ProcessingDimensions.Width,
                                  Session.ProcessingDimensions.Height, Session.SearchFolder,
                                  Progress())) {
-            Host.SetLabel(TStatusLabel::CurrentFileName,
-                          QStringLiteral("Picture database successfully saved."));
-            Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-            Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
-            Host.SetProgress(100);
+            ShowDone(QStringLiteral("Picture database successfully saved."));
         }
-    } catch (const EPictureDataBaseError& e) {
-        ShowSaveError(e.Message());
     } catch (const std::exception& e) {
-        ShowSaveError(QString::fromLocal8Bit(e.what()));
+        ShowSaveError(ExceptionText(e));
     }
 }
 
@@ -163,11 +161,8 @@ bool TDataBaseCommands::AddPictureDataBaseToList(const QString& FileName, bool I
         ReadPictureDataBase(FileName, db->DataBaseName, db->FileNames, db->PictureObjects, 0, 0,
                             db->RootFolder, db->Dimensions.Width, db->Dimensions.Height,
                             Progress());
-    } catch (const EPictureDataBaseError& e) {
-        ShowLoadError(e.Message());
-        return false;
     } catch (const std::exception& e) {
-        ShowLoadError(QString::fromLocal8Bit(e.what()));
+        ShowLoadError(ExceptionText(e));
         return false;
     }
     ShowLoaded(QStringLiteral("Picture database successfully loaded."),
@@ -213,8 +208,7 @@ void TDataBaseCommands::DeleteDatabase1Click() {
     if (SelectedRow < 0 || size_t(SelectedRow) >= Rows.size())
         return;
     TDataBaseListEntry& row = *Rows[size_t(SelectedRow)];
-    // A database lent to a running search or refresh must stay alive until it ends.
-    if (Session.Running() || Refreshing())
+    if (Busy())
         return;
     if (Host.MessageBox(QStringLiteral("Are you sure you wish to delete the picture database \"") +
                             row.DataBase->DataBaseName + QStringLiteral("\"?"),
@@ -230,22 +224,18 @@ void TDataBaseCommands::DeleteDatabase1Click() {
 void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewCaption) {
     if (Row < 0 || size_t(Row) >= Rows.size())
         return;
+    if (Busy())
+        return;
     TPictureDataBase& db = *Rows[size_t(Row)]->DataBase;
     db.DataBaseName = NewCaption;
     try {
         if (WritePictureDataBase(db.FileName, NewCaption, db.FileNames, db.PictureObjects,
                                  db.Dimensions.Width, db.Dimensions.Height, db.RootFolder,
                                  Progress())) {
-            Host.SetLabel(TStatusLabel::CurrentFileName,
-                          QStringLiteral("Picture database successfully renamed and saved."));
-            Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-            Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("00:00:00"));
-            Host.SetProgress(100);
+            ShowDone(QStringLiteral("Picture database successfully renamed and saved."));
         }
-    } catch (const EPictureDataBaseError& e) {
-        ShowSaveError(e.Message());
     } catch (const std::exception& e) {
-        ShowSaveError(QString::fromLocal8Bit(e.what()));
+        ShowSaveError(ExceptionText(e));
     }
 }
 

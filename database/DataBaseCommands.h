@@ -78,6 +78,9 @@ public:
     std::atomic<int32_t> RefreshReloadCount{0};
 
 private:
+    // Refuses, with a message, a command that would change a database in use.
+    bool Busy();
+    void ShowDone(const QString& Status);
     void ShowLoaded(const QString& Status, qsizetype PicturesFound);
     void ShowLoadError(const QString& Message);
     void ShowSaveError(const QString& Message);

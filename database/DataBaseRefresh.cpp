@@ -90,12 +90,8 @@ void TDataBaseCommands::TerminateRefreshThreads() {
 void TDataBaseCommands::RescanDatabasesFolder1Click() {
     if (SelectedRow < 0 || size_t(SelectedRow) >= Rows.size())
         return;
-    if (Session.Running() || Refreshing()) {
-        Host.MessageBox(QStringLiteral("Please wait until the running search or refresh has "
-                                       "finished."),
-                        TMessageKind::Warning, mbOK);
+    if (Busy())
         return;
-    }
     TDataBaseListEntry& row = *Rows[size_t(SelectedRow)];
     TPictureDataBase& D = *row.DataBase;
     const auto pump = [this] { Session.ProcessPendingMessages(); };
@@ -213,9 +209,9 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
     try {
         WritePictureDataBase(D.FileName, D.DataBaseName, D.FileNames, D.PictureObjects,
                              D.Dimensions.Width, D.Dimensions.Height, D.RootFolder, Progress());
-    } catch (const EPictureDataBaseError& e) {
+    } catch (const std::exception& e) {
         // D stays refreshed in memory; the file keeps its previous content.
-        ShowSaveError(e.Message());
+        ShowSaveError(ExceptionText(e));
         return;
     }
 
@@ -224,8 +220,8 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
         ReadPictureDataBase(D.FileName, D.DataBaseName, D.FileNames, D.PictureObjects,
                             Session.LoadParameters.Width, Session.LoadParameters.Height,
                             D.RootFolder, D.Dimensions.Width, D.Dimensions.Height, Progress());
-    } catch (const EPictureDataBaseError& e) {
-        ShowLoadError(e.Message());
+    } catch (const std::exception& e) {
+        ShowLoadError(ExceptionText(e));
         return;
     }
     const int32_t updated = RefreshReloadCount.load() - added;

@@ -27,6 +27,13 @@ private:
     QString FMessage;
 };
 
+// The text of a failure for the user: a database error's own message, else what() as UTF-8.
+inline QString ExceptionText(const std::exception& Error) {
+    if (const auto* e = dynamic_cast<const EPictureDataBaseError*>(&Error))
+        return e->Message();
+    return QString::fromUtf8(Error.what());
+}
+
 // Writes the database; false when the progress callback stopped it (nothing is written then).
 // The file is replaced atomically, so a failure leaves any previous file whole. Throws
 // EPictureDataBaseError.

@@ -350,3 +350,29 @@ TEST_F(DataBaseCommandsTest, StopDuringRefreshWritesNothingAndLeavesNoThread) {
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
 }
+
+TEST_F(DataBaseCommandsTest, ListedDatabaseInUseCannotBeRemovedOrRenamed) {
+    const QString folder = PictureFolder("fa", {0, 1});
+    SavePicture(PatternPicture(0), Dir.filePath("search.png"));
+    ASSERT_TRUE(Commands->AddPictureDataBaseToList(MakeDataBase("a", folder), true));
+    Session->EditPictureFileName = Dir.filePath("search.png");
+    Host.NextLocation.Kind = TSearchLocationKind::DataBases;
+    Host.Answers["Are you sure you wish to delete"] = TModalResult::Yes;
+    bool tried = false;
+    Host.OnProcessEvents = [&] {
+        if (tried || !Session->Running())
+            return;
+        tried = true;
+        Commands->SelectedRow = 0;
+        Commands->DeleteDatabase1Click();
+        Commands->ListViewDataBasesEdited(0, "renamed");
+    };
+    Session->ToolButtonFindClick();
+    Host.OnProcessEvents = nullptr;
+    ASSERT_TRUE(tried);
+    ASSERT_EQ(Commands->Rows.size(), 1u);
+    EXPECT_EQ(Commands->Rows[0]->Caption(), "a");
+    EXPECT_TRUE(Host.Asked("Please wait until the running search or refresh has finished."));
+    EXPECT_FALSE(Host.Asked("Are you sure you wish to delete"));
+    EXPECT_EQ(Host.Results, QStringList({folder + "/p0.png"}));
+}
