@@ -1,6 +1,8 @@
 #include "platform/SpecialFolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 QString SpecialFolderPath(int Csidl) {
@@ -35,4 +37,16 @@ QString ConfigFolder() {
     if (!QDir().mkpath(folder))
         return QString();
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+QString ConfigFileName() {
+    const QString folder = ConfigFolder();
+    if (folder.isEmpty())
+        return QString();
+    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    if (name.endsWith(QLatin1String("-cli")))
+        name.chop(4);
+    if (name.isEmpty())
+        name = QStringLiteral("lookwise");
+    return folder + name + QStringLiteral(".ini");
 }

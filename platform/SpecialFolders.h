@@ -16,3 +16,8 @@ QString SpecialFolderPath(int Csidl);
 // call when it does not exist; the empty string when it cannot be built. LOOKWISE_CONFIG_DIR
 // names another folder.
 QString ConfigFolder();
+
+// The configuration file: the executable's name with ".ini" in the configuration folder. The
+// command-line front-end shares the program's file ("lookwise-cli" reads "lookwise.ini").
+// Empty when there is no configuration folder.
+QString ConfigFileName();

@@ -44,6 +44,9 @@ TEST(SpecialFolders, ConfigFolderIsCreatedAndOverridable) {
     qunsetenv("LOOKWISE_CONFIG_DIR");
     EXPECT_EQ(folder, target + "/");
     EXPECT_TRUE(QDir(target).exists());
+    qputenv("LOOKWISE_CONFIG_DIR", QFile::encodeName(target));
+    EXPECT_EQ(ConfigFileName(), target + "/test_platform.ini"); // named after the executable
+    qunsetenv("LOOKWISE_CONFIG_DIR");
 
     // A folder that cannot be created gives the empty string.
     QFile blocker(dir.path() + "/file");
