@@ -6,7 +6,13 @@
 #include <QString>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 
 // A bitmap of random pixels (all four channels random).
 TBitmap32 RandomBitmap(int32_t Width, int32_t Height, std::mt19937& Rng);
+
+// Lets GoogleTest print QStrings as text in failure messages.
+inline void PrintTo(const QString& Text, std::ostream* Out) {
+    *Out << '"' << Text.toStdString() << '"';
+}

@@ -2,6 +2,8 @@
 // Helpers of the EXIF tests: pictures made with ImageMagick, fields written and read back with
 // exiftool, and a small writer of hand-made (often broken) EXIF blocks.
 
+#include "TestSupport.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonDocument>

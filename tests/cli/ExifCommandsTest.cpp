@@ -1,0 +1,111 @@
+// lookwise-cli exif and details, end to end.
+
+#include "engine/ExifTestFiles.h"
+
+#include <QJsonArray>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TCliRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+TCliRun RunCli(const QStringList& Arguments, const QString& MediaInfoLibrary = QString()) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LANG", "en_US.UTF-8");
+    env.remove("LC_ALL");
+    env.remove("LC_TIME");
+    if (!MediaInfoLibrary.isEmpty())
+        env.insert("LOOKWISE_MEDIAINFO_LIBRARY", MediaInfoLibrary);
+    p.setProcessEnvironment(env);
+    p.start(LOOKWISE_CLI_PATH, Arguments);
+    p.waitForFinished(60000);
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+class ExifCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Jpeg = Dir.filePath("camera.jpg");
+        ASSERT_TRUE(MakePicture(Jpeg));
+        ASSERT_TRUE(WriteTags(Jpeg, {"-ExifByteOrder=II", "-Make=TestCam",
+                                     "-ModifyDate=2021:05:04 15:04:05", "-FNumber=2.8",
+                                     "-GPSLatitude=1.5", "-GPSLatitudeRef=N"}));
+    }
+    QTemporaryDir Dir;
+    QString Jpeg;
+};
+
+TEST_F(ExifCommands, ExifAsTextAndJson) {
+    const TCliRun text = RunCli({"exif", Jpeg});
+    EXPECT_EQ(text.ExitCode, 0) << qPrintable(text.Err);
+    const QStringList lines = text.Out.split('\n');
+    ASSERT_GE(lines.size(), 6);
+    EXPECT_EQ(lines.mid(0, 5),
+              QStringList({"General", "   Byte order: Intel (small endian)", "Main IFD",
+                           "   Loaded cleanly: Yes", "   Camera make: TestCam"}));
+    EXPECT_TRUE(lines.contains("   Date/time: Tuesday, May 4, 2021 at 3:04:05 PM"));
+    EXPECT_TRUE(lines.contains("Exif sub-IFD"));
+    EXPECT_TRUE(lines.contains("   F number: 2.8 "));
+    EXPECT_TRUE(
+        lines.contains(QString::fromUtf8("   GPS latitude: 1°, 30 minutes and 0 seconds north")));
+
+    const TCliRun json = RunCli({"exif", Jpeg, "--format", "json"});
+    EXPECT_EQ(json.ExitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
+    EXPECT_EQ(root["file"].toString(), Jpeg);
+    const QJsonArray rows = root["rows"].toArray();
+    ASSERT_GE(rows.size(), 5);
+    EXPECT_EQ(rows[0].toObject(), QJsonObject({{"caption", "General"}, {"heading", true}}));
+    EXPECT_EQ(
+        rows[4].toObject(),
+        QJsonObject({{"caption", "   Camera make"}, {"heading", false}, {"value", "TestCam"}}));
+}
+
+TEST_F(ExifCommands, ExifOfAPngWithoutExifAndErrors) {
+    const QString png = Dir.filePath("plain.png");
+    ASSERT_TRUE(MakePicture(png));
+    const TCliRun plain = RunCli({"exif", png});
+    EXPECT_EQ(plain.ExitCode, 0);
+    EXPECT_EQ(plain.Out, "No Exif metadata found.\n");
+
+    const TCliRun missing = RunCli({"exif", Dir.filePath("missing.jpg")});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_TRUE(missing.Err.startsWith("File not found: ")) << qPrintable(missing.Err);
+    EXPECT_EQ(RunCli({"exif"}).ExitCode, 2);
+    EXPECT_EQ(RunCli({"details", Jpeg, "--format", "xml"}).ExitCode, 2);
+    EXPECT_EQ(RunCli({"exif", Jpeg, Jpeg}).ExitCode, 2);
+}
+
+TEST_F(ExifCommands, DetailsAsTextAndJson) {
+    const TCliRun text = RunCli({"details", Jpeg});
+    EXPECT_EQ(text.ExitCode, 0) << qPrintable(text.Err);
+    const QStringList lines = text.Out.split('\n');
+    ASSERT_GE(lines.size(), 8);
+    EXPECT_EQ(lines[0], "General");
+    EXPECT_EQ(lines[1], "Complete name: " + Jpeg);
+    EXPECT_TRUE(lines.contains("Image"));
+    EXPECT_TRUE(lines.contains("Width: 64 pixels"));
+    EXPECT_TRUE(text.Out.endsWith("\n\n")); // each group ends with an empty line
+
+    const TCliRun json = RunCli({"details", Jpeg, "--format", "json"});
+    EXPECT_EQ(json.ExitCode, 0);
+    const QJsonArray groups =
+        QJsonDocument::fromJson(json.Out.toUtf8()).object()["groups"].toArray();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[1].toObject()["name"].toString(), "Image");
+    EXPECT_TRUE(groups[1].toObject()["rows"].toArray().contains(
+        QJsonObject({{"name", "Height"}, {"value", "48 pixels"}})));
+
+    const TCliRun complete = RunCli({"details", Jpeg, "--complete"});
+    EXPECT_GT(complete.Out.count('\n'), text.Out.count('\n') + 10);
+}
+
+} // namespace
