@@ -447,12 +447,15 @@ QString TExifData::UserComment() const {
 std::optional<int64_t> TExifData::Integer(TExifSectionKind Kind, uint16_t ID,
                                           uint32_t Index) const {
     const TExifTag* tag = Section(Kind).Find(ID);
-    if (!tag || Index >= tag->ElementCount)
+    return tag ? IntegerOf(*tag, Index) : std::nullopt;
+}
+
+std::optional<int64_t> TExifData::IntegerOf(const TExifTag& Tag, uint32_t Index) const {
+    if (Index >= Tag.ElementCount)
         return std::nullopt;
-    const uint32_t size = ElementSize(tag->DataType);
-    const uint32_t at = tag->DataOffset + Index * size;
+    const uint32_t at = Tag.DataOffset + Index * ElementSize(Tag.DataType);
     const auto byte = [this](uint32_t o) { return uchar(FBlock.at(o)); };
-    switch (tag->DataType) {
+    switch (Tag.DataType) {
     case ftByte:
     case ftUndefined:
         return byte(at);
@@ -482,7 +485,7 @@ std::vector<int64_t> TExifData::Integers(TExifSectionKind Kind, uint16_t ID) con
     if (!tag)
         return values;
     for (uint32_t i = 0; i < tag->ElementCount; ++i) {
-        const auto v = Integer(Kind, ID, i);
+        const auto v = IntegerOf(*tag, i);
         if (!v)
             break;
         values.push_back(*v);

@@ -133,6 +133,7 @@ public:
 private:
     uint16_t Read16(uint32_t Offset) const;
     uint32_t Read32(uint32_t Offset) const;
+    std::optional<int64_t> IntegerOf(const TExifTag& Tag, uint32_t Index) const;
     void ReadSection(TExifSectionKind Kind, uint32_t Offset, uint32_t* NextIFD);
     std::optional<uint32_t> SubIFDOffset(TExifSectionKind Kind, uint16_t ID) const;
     bool ThumbnailLocation(uint32_t& Offset, uint32_t& Size) const;
