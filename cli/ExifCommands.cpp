@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "engine/DetailsList.h"
 #include "engine/ExifList.h"
+#include "engine/FreeImageLibrary.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -92,6 +93,7 @@ int RunDetails(const QStringList& Arguments) {
         return 2;
     if (!FileExists(args.FileName))
         return 1;
+    LoadFreeImageLibrary(); // the picture probe stands in for a missing or silent MediaInfo
     TDetailsList list;
     FillDetailsList(args.FileName, list, complete);
     if (args.Json) {

@@ -1,6 +1,16 @@
 #include "engine/DetailsList.h"
 
 #include "engine/MediaInfoLibrary.h"
+#include "engine/PictureFileTypes.h"
+#include "engine/PictureLoad.h"
+
+namespace {
+
+// Fewer report lines than this mean the library is missing or knows nothing about the file.
+constexpr qsizetype MinimalReportLines = 5;
+constexpr int32_t InfoJPEGSizeHint = 120;
+
+} // namespace
 
 void TDetailsList::Clear() {
     Groups.clear();
@@ -32,6 +42,17 @@ void FillDetailsList(const QString& FileName, TDetailsList& List, bool Complete)
     List.Clear();
     const QStringList lines = ReadMediaInformation(FileName, Complete);
     AddMediaInformationLines(lines, List);
+    if (lines.size() >= MinimalReportLines)
+        return;
+    int32_t format = -1, bits = 0, width = 0, height = 0;
+    if (!GetPictureInfo(FileName, format, bits, width, height, InfoJPEGSizeHint))
+        return;
+    List.AddGroup(QStringLiteral("Image"));
+    List.AddRow(QStringLiteral("Format"), GetFileTypeString(format));
+    List.AddRow(QStringLiteral("Width"), QString::number(width) + QStringLiteral(" pixels"));
+    List.AddRow(QStringLiteral("Height"), QString::number(height) + QStringLiteral(" pixels"));
+    List.AddRow(QStringLiteral("Bit depth"), QString::number(bits) + QStringLiteral(" bits"));
+    List.AddRow(QStringLiteral("Compression mode"), CompressionModeText(format));
 }
 
 void GetDetialsList(QStringList& Lines, const TDetailsList& List) {

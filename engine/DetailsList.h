@@ -28,7 +28,8 @@ struct TDetailsList {
 // (split at the first colon, both trimmed), any other non-empty line starts a group.
 void AddMediaInformationLines(const QStringList& Lines, TDetailsList& List);
 
-// Fills the list for a file from the media-information report.
+// Fills the list for a file from the media-information report. When the report has fewer than
+// five lines, a picture probe adds the group "Image" (the picture library must be loaded).
 void FillDetailsList(const QString& FileName, TDetailsList& List, bool Complete = false);
 
 // Appends, per group, its header, one "caption: value" line per row and an empty line.

@@ -108,4 +108,16 @@ TEST_F(ExifCommands, DetailsAsTextAndJson) {
     EXPECT_GT(complete.Out.count('\n'), text.Out.count('\n') + 10);
 }
 
+TEST_F(ExifCommands, DetailsWithoutMediaInfo) {
+    const TCliRun run = RunCli({"details", Jpeg}, Dir.filePath("libmissing.so.0"));
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_EQ(run.Out, "Image\n"
+                       "Format: JPEG - JFIF Compliant\n"
+                       "Width: 64 pixels\n"
+                       "Height: 48 pixels\n"
+                       "Bit depth: 24 bits\n"
+                       "Compression mode: Lossy\n"
+                       "\n");
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "engine/DetailsList.h"
 #include "ExifTestFiles.h"
+#include "engine/FreeImageLibrary.h"
 #include "engine/MediaInfoLibrary.h"
 
 #include <QTemporaryDir>
@@ -120,15 +121,59 @@ TEST_F(MediaInfoBinding, ReportsOnARealBitmap) {
     EXPECT_EQ(plain.back(), "");
 }
 
-TEST_F(MediaInfoBinding, WithoutTheLibraryThereAreNoLines) {
+TEST_F(MediaInfoBinding, WithoutTheLibraryThePictureProbeFillsIn) {
+    ASSERT_TRUE(LoadFreeImageLibrary());
     EXPECT_FALSE(LoadMediaInfoLibraryFrom(Dir.filePath("libmissing.so.0")));
     EXPECT_FALSE(MediaInfoLibraryLoaded());
     EXPECT_EQ(MediaInfoEntryPoints().MediaInfo_New, nullptr);
-    const QString bmp = Dir.filePath("a.bmp");
-    ASSERT_TRUE(MakePicture(bmp));
-    EXPECT_TRUE(ReadMediaInformation(bmp, false).isEmpty());
     // The first answer stands: no retry on every file.
     EXPECT_FALSE(LoadMediaInfoLibrary());
+
+    const QString bmp = Dir.filePath("a.bmp");
+    bool made = false;
+    RunTool("convert", {"-size", "640x480", "xc:red", "-type", "TrueColor", "bmp3:" + bmp}, &made);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(ReadMediaInformation(bmp, false).isEmpty());
+    TDetailsList list;
+    FillDetailsList(bmp, list);
+    const std::vector<QString> groups{"Image"};
+    EXPECT_EQ(list.Groups, groups);
+    const std::vector<TFlatRow> rows{{"Format", "Windows or OS/2 Bitmap", 0},
+                                     {"Width", "640 pixels", 0},
+                                     {"Height", "480 pixels", 0},
+                                     {"Bit depth", "24 bits", 0},
+                                     {"Compression mode", "Lossless", 0}};
+    EXPECT_EQ(Flatten(list), rows);
+
+    // A JPEG is probed at a reduced size, but shows its full size.
+    const QString jpeg = Dir.filePath("big.jpg");
+    ASSERT_TRUE(MakePicture(jpeg, "1000x700"));
+    FillDetailsList(jpeg, list);
+    EXPECT_EQ(RowValue(list, "Image", "Width"), "1000 pixels");
+    EXPECT_EQ(RowValue(list, "Image", "Height"), "700 pixels");
+    EXPECT_EQ(RowValue(list, "Image", "Compression mode"), "Lossy");
+
+    // Neither source knows a text file: the list stays empty.
+    const QString text = Dir.filePath("notes.txt");
+    RunTool("sh", {"-c", "echo hello > '" + text + "'"});
+    FillDetailsList(text, list);
+    EXPECT_TRUE(list.Groups.empty() && list.Rows.empty());
+}
+
+TEST_F(MediaInfoBinding, AShortReportGetsThePictureGroupToo) {
+    ASSERT_TRUE(LoadFreeImageLibrary());
+    ASSERT_TRUE(LoadMediaInfoLibraryFrom("libmediainfo.so.0"));
+    // MediaInfo reports only "General" with name and size (four lines) for a Sun raster file.
+    const QString ras = Dir.filePath("a.ras");
+    ASSERT_TRUE(MakePicture(ras, "30x20"));
+    EXPECT_EQ(ReadMediaInformation(ras, false).size(), 4);
+    TDetailsList list;
+    FillDetailsList(ras, list);
+    EXPECT_EQ(list.Groups, (std::vector<QString>{"General", "Image"}));
+    EXPECT_EQ(RowValue(list, "General", "Complete name"), ras);
+    EXPECT_EQ(RowValue(list, "Image", "Format"), "Sun Raster Image");
+    EXPECT_EQ(RowValue(list, "Image", "Width"), "30 pixels");
+    EXPECT_EQ(RowValue(list, "Image", "Compression mode"), "Lossless");
 }
 
 } // namespace
