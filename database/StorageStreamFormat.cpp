@@ -111,6 +111,14 @@ int64_t TStorageStreamWriter::FramesLength(const TStorageStreamFramesBase& List)
 
 int64_t TStorageStreamWriter::FrameSize(const TStorageStreamFrame& Frame,
                                         int64_t* ChildArea) const {
+    if (FCacheSizes) {
+        const auto it = FSizes.find(&Frame);
+        if (it != FSizes.end()) {
+            if (ChildArea)
+                *ChildArea = it->second.second;
+            return it->second.first;
+        }
+    }
     int64_t size = Frame.PayloadSize();
     if (Frame.GroupingIdentity)
         size += 8;
@@ -128,6 +136,8 @@ int64_t TStorageStreamWriter::FrameSize(const TStorageStreamFrame& Frame,
         size += 8 + children;
     if (ChildArea)
         *ChildArea = parent ? children : -1;
+    if (FCacheSizes)
+        FSizes.emplace(&Frame, std::make_pair(size, parent ? children : -1));
     return size;
 }
 
@@ -213,6 +223,7 @@ int32_t TStorageStreamWriter::SaveDataToStream(TStream& Stream) {
         Stream.WriteBuffer(c.ID.data(), 4);
         Stream.WriteU8(c.MajorVersion);
         Stream.WriteU8(c.MinorVersion);
+        FCacheSizes = true;
         c.Size = TotalSize();
         const bool global = c.MajorVersion >= 2 && c.GlobalEncryptionID;
         c.Flags = (c.FrameNameEncoding == ssfneUTF8 ? hfUTF8Names : 0) |

@@ -3,6 +3,8 @@
 
 #include "database/StorageStream.h"
 
+#include <unordered_map>
+
 // A frame ID can be written: not empty, no character 0, no carriage return + line feed.
 bool StorageStreamIDValid(const QString& ID);
 
@@ -23,6 +25,9 @@ private:
     bool EncryptionGUIDWritten(const TStorageStreamFrame& Frame) const;
     void WriteAllFrames(TStream& Stream, TStorageStreamFramesBase& List);
     const TStorageStream& FContainer;
+    // Sizes of one save, so a deep tree is walked once and not once per level.
+    mutable std::unordered_map<const TStorageStreamFrame*, std::pair<int64_t, int64_t>> FSizes;
+    bool FCacheSizes = false;
 };
 
 class TStorageStreamReader {
