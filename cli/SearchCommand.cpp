@@ -1,8 +1,10 @@
 // lookwise-cli search: one search of the main window, run headless over a location.
 
 #include "cli/CliCommand.h"
+#include "cli/CliDataBaseHost.h"
 #include "cli/CliOutput.h"
 #include "cli/CompareOptions.h"
+#include "database/DataBaseCommands.h"
 #include "search/SearchSession.h"
 
 #include <QCoreApplication>
@@ -66,7 +68,8 @@ public:
 
     TModalResult MessageBox(const QString& Text, TMessageKind Kind,
                             TMessageButtons Buttons) override {
-        if (Kind == TMessageKind::Error || Kind == TMessageKind::Warning) {
+        if (Kind == TMessageKind::Error || Kind == TMessageKind::Warning ||
+            IsDataBaseErrorText(Text)) {
             EndLiveLine();
             std::fprintf(stderr, "%s\n", qPrintable(Text));
             Refused = true;
@@ -236,6 +239,11 @@ bool ParseSearchOptions(QStringList Args, TSearchOptions& Options, QString& Erro
         Error = QStringLiteral("--name goes with --save-database FILE");
         return false;
     }
+    if (!Options.SaveDatabase.isEmpty() && !Options.Databases.isEmpty()) {
+        Error = QStringLiteral("--save-database goes with a search that loads picture files, "
+                               "not with --database");
+        return false;
+    }
     return true;
 }
 
@@ -246,15 +254,28 @@ int RunSearch(const QStringList& Arguments) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
     }
-    if (!options.Databases.isEmpty() || !options.SaveDatabase.isEmpty()) {
-        std::fprintf(stderr, "Picture databases are not available in this build yet.\n");
-        return 1;
-    }
     WarnWithoutFreeImage();
 
     TCliSearchHost host(options);
     TSearchSession session(host);
     host.Session = &session;
+    // The databases of the run stand in for the window's database list: each --database is a
+    // checked row, and --save-database answers the save question after a folder search.
+    TCliDataBaseDialogs dialogs;
+    if (!options.SaveDatabase.isEmpty())
+        dialogs.SaveFileName = QFileInfo(options.SaveDatabase).absoluteFilePath();
+    dialogs.DataBaseName = options.DatabaseName;
+    TDataBaseCommands databases(session, host, dialogs);
+    session.DatabaseList = &databases;
+    for (const QString& file : options.Databases) {
+        if (!QFileInfo(file).isFile()) {
+            std::fprintf(stderr, "File not found: %s\n", qPrintable(file));
+            return 1;
+        }
+        if (!databases.AddPictureDataBaseToList(QFileInfo(file).absoluteFilePath(), true))
+            return 1;
+    }
+    const size_t listedBefore = databases.Rows.size();
     session.EditPictureFileName = QFileInfo(options.Picture).absoluteFilePath();
     session.SpinEditResampleX = options.Compare.LoadParameters.Width;
     session.SpinEditResampleY = options.Compare.LoadParameters.Height;
@@ -286,10 +307,33 @@ int RunSearch(const QStringList& Arguments) {
     host.EndLiveLine();
 
     const bool aborted = session.AbortProcessing;
+    // A saved database joins the list of the configuration folder, as it would at exit.
+    if (databases.Rows.size() > listedBefore && !databases.ListFileName.isEmpty()) {
+        std::vector<TDataBaseListFileEntry> list = ReadDataBaseListFile(databases.ListFileName);
+        list.push_back({databases.Rows.back()->DataBase->FileName, false});
+        if (!WriteDataBaseListFile(databases.ListFileName, list)) {
+            std::fprintf(stderr, "The picture database list could not be written: %s\n",
+                         qPrintable(databases.ListFileName));
+            host.Refused = true;
+        }
+    }
+    // A database search hands the borrowed pictures back when it ends; count them from there.
+    int64_t pictures = session.SessionFileNames.size();
     int64_t failed = 0;
-    for (const TLumoObject& o : session.SessionPictureObjects)
-        if (!o.ImageObject || o.ImageObject->Bitmap.Empty())
-            ++failed;
+    auto countFailed = [&failed](const TPictureObjects& Objects) {
+        for (const TLumoObject& o : Objects)
+            if (!o.ImageObject || o.ImageObject->Bitmap.Empty())
+                ++failed;
+    };
+    if (options.Databases.isEmpty()) {
+        countFailed(session.SessionPictureObjects);
+    } else {
+        pictures = 0;
+        for (const auto& row : databases.Rows) {
+            pictures += qsizetype(row->DataBase->PictureObjects.size());
+            countFailed(row->DataBase->PictureObjects);
+        }
+    }
     if (options.Format == ofJson) {
         QString json = QStringLiteral("{\"matches\": [");
         for (qsizetype i = 0; i < host.Results.size(); ++i)
@@ -297,7 +341,7 @@ int RunSearch(const QStringList& Arguments) {
                     JsonString(host.Results[i]) + QLatin1Char('}');
         json += QStringLiteral("], \"pictures\": %1, \"failed\": %2, \"seconds\": %3, "
                                "\"aborted\": %4}")
-                    .arg(session.SessionFileNames.size())
+                    .arg(pictures)
                     .arg(failed)
                     .arg(JsonNumber(seconds))
                     .arg(aborted ? "true" : "false");
@@ -314,6 +358,7 @@ const TCliCommandRegistration Registration(
     "search --picture FILE (--folder DIR | --my-pictures | --my-documents | --whole-computer |\n"
     "         --database FILE.lkwdb...) [compare options] [--debug] [--format text|json] "
     "[--quiet]\n"
+    "         [--save-database FILE.lkwdb [--name NAME]]\n"
     "      find the pictures of a location that look like the search picture",
     RunSearch);
 

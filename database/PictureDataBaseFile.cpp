@@ -146,9 +146,11 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
         const int32_t w = entry->GetInteger32(FrameProcessedWidth);
         const int32_t h = entry->GetInteger32(FrameProcessedHeight);
         const int64_t payload = bitmap->PayloadSize();
-        const int64_t needed = (w > 0 && h > 0) ? int64_t(w) * int64_t(h) * 4 : 0;
-        // A bitmap larger than its payload is refused rather than invented.
-        if (w < 0 || h < 0 || needed > payload)
+        // A bitmap larger than its payload is refused rather than invented. Compared by
+        // division: the product of two stored sides can exceed 64 bits.
+        const bool fits = w >= 0 && h >= 0 && (w == 0 || h == 0 || int64_t(w) <= payload / 4 / h);
+        const int64_t needed = fits && w > 0 && h > 0 ? int64_t(w) * int64_t(h) * 4 : 0;
+        if (!fits)
             Damaged(FileName, QStringLiteral("the bitmap of entry %1 does not fit its %2 x %3 "
                                              "dimensions")
                                   .arg(i)

@@ -294,61 +294,9 @@ void TSearchSession::ProcessFileListLoadAll() {
         SessionOwnsPictures = true;
         SessionPictureObjects.assign(size_t(SessionFileNames.size()), TLumoObject{});
     }
-    const bool debugMode = Location.DebugMode && !UseLoadedPictures;
-    const int32_t loadThreads = debugMode ? 1 : ProcessorCount();
     LoadWorkTotal = SessionFileNames.size();
-
-    if (!UseLoadedPictures) {
-        Host.SetLabel(TStatusLabel::WorkLeft, QString::number(LoadWorkTotal));
-        WorkDone = 0;
-        TotalBytes = 0;
-        for (qsizetype i = 0; i < SessionFileNames.size(); ++i) {
-            TotalBytes += FileSizeOf(SessionFileNames.at(i));
-            if (ThrottleDue()) {
-                Host.SetLabel(TStatusLabel::WorkLeft,
-                              QString::number(SessionFileNames.size() - i - 1));
-                ProcessPendingMessages();
-                if (AbortProcessing)
-                    return;
-            }
-        }
-        Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-        ProcessPendingMessages();
-        if (AbortProcessing)
-            return;
-
-        LoadedBytes = 0;
-        TLoadThreadParameters parameters;
-        parameters.Step = loadThreads;
-        parameters.TargetHandle = &Messages;
-        parameters.DebugMode = debugMode;
-        parameters.DebugFileName = debugMode ? DebugLoadCrashFileName : QString();
-        LoadThreads.clear();
-        LoadThreads.reserve(size_t(loadThreads));
-        RunningLoadThreads = 0;
-        for (int32_t i = 0; i < loadThreads; ++i) {
-            parameters.ThreadNumber = i;
-            RunningLoadThreads.fetch_add(1);
-            LoadThreads.push_back(std::make_unique<TLoadThread>(*this, parameters));
-        }
-        ProcessPendingMessages();
-        while (true) {
-            Wait15ms();
-            ProcessPendingMessages();
-            if (AbortProcessing)
-                return;
-            UpdateLoadProgressInfo();
-            if (RunningLoadThreads.load() == 0)
-                break;
-        }
-        Host.SetProgress(100);
-        Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-        TerminateLoadThreads();
-        // The last load messages must not overwrite the texts of stage 2.
-        ProcessPendingMessages();
-        if (AbortProcessing)
-            return;
-    }
+    if (!UseLoadedPictures && !RunLoadStage())
+        return;
 
     Host.SetLabel(TStatusLabel::CurrentFileName,
                   UseLoadedPictures ? QStringLiteral("Comparing pictures...")
@@ -402,6 +350,99 @@ void TSearchSession::ProcessFileListLoadAll() {
     Host.SetStatusBarText(done);
     Host.SetLabel(TStatusLabel::EstimatedTime, DurationText(0));
     Host.SetProgress(100);
+}
+
+bool TSearchSession::RunLoadStage() {
+    const bool debugMode = Location.DebugMode;
+    const int32_t loadThreads = debugMode ? 1 : ProcessorCount();
+    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(LoadWorkTotal));
+    WorkDone = 0;
+    TotalBytes = 0;
+    for (qsizetype i = 0; i < SessionFileNames.size(); ++i) {
+        TotalBytes += FileSizeOf(SessionFileNames.at(i));
+        if (ThrottleDue()) {
+            Host.SetLabel(TStatusLabel::WorkLeft, QString::number(SessionFileNames.size() - i - 1));
+            ProcessPendingMessages();
+            if (AbortProcessing)
+                return false;
+        }
+    }
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    ProcessPendingMessages();
+    if (AbortProcessing)
+        return false;
+
+    LoadedBytes = 0;
+    TLoadThreadParameters parameters;
+    parameters.Step = loadThreads;
+    parameters.TargetHandle = &Messages;
+    parameters.DebugMode = debugMode;
+    parameters.DebugFileName = debugMode ? DebugLoadCrashFileName : QString();
+    LoadThreads.clear();
+    LoadThreads.reserve(size_t(loadThreads));
+    RunningLoadThreads = 0;
+    for (int32_t i = 0; i < loadThreads; ++i) {
+        parameters.ThreadNumber = i;
+        RunningLoadThreads.fetch_add(1);
+        LoadThreads.push_back(std::make_unique<TLoadThread>(*this, parameters));
+    }
+    ProcessPendingMessages();
+    while (true) {
+        Wait15ms();
+        ProcessPendingMessages();
+        if (AbortProcessing)
+            return false;
+        UpdateLoadProgressInfo();
+        if (RunningLoadThreads.load() == 0)
+            break;
+    }
+    Host.SetProgress(100);
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    TerminateLoadThreads();
+    // The last load messages must not overwrite the texts of stage 2.
+    ProcessPendingMessages();
+    if (AbortProcessing)
+        return false;
+    return true;
+}
+
+void TSearchSession::LoadLocationPictures(const QString& Folder) {
+    if (FRunning)
+        return;
+    TFlagGuard running(FRunning);
+    while (Messages.Take()) {
+    }
+    FreePictureObjects();
+    UseLoadedPictures = false;
+    AbortProcessing = false;
+    if (!DebugLoadCrashFileName.isEmpty())
+        QFile::remove(DebugLoadCrashFileName);
+    SearchFolder = Folder;
+    LoadIndex = -1;
+    SessionFileNames.clear();
+    FileCount = 0;
+    Extensions = CreateExtensionList(FileTypes);
+    LoadParameters = TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
+    ProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    WalkLocation(Folder);
+    if (AbortProcessing || FileCount == 0)
+        return;
+    Host.SetProgress(0);
+    ProcessingStart = TotalProcessingStart = Now();
+    SessionOwnsPictures = true;
+    SessionPictureObjects.assign(size_t(SessionFileNames.size()), TLumoObject{});
+    LoadWorkTotal = SessionFileNames.size();
+    if (!RunLoadStage())
+        return;
+    PicturesLoaded = true;
+    SaveLastUsedDatabase = true;
+    const QString done = QStringLiteral("Pictures loaded in ") +
+                         DurationText(ElapsedSeconds(TotalProcessingStart, Now())) +
+                         QLatin1Char('.');
+    Host.SetLabel(TStatusLabel::CurrentFileName, done);
+    Host.SetStatusBarText(done);
+    Host.SetLabel(TStatusLabel::EstimatedTime, DurationText(0));
 }
 
 // ---- Stop and release -----------------------------------------------------------------------

@@ -47,6 +47,10 @@ public:
     void ToolButtonStopClick();
     void StartSearch(const QString& Folder);
     void ProcessFileListLoadAll();
+    // A folder search's walk and load stage without a search picture or comparisons: the
+    // pictures of Folder become the held pictures, as for saving them as a picture database.
+    // PicturesLoaded tells whether it ran to its end over at least one picture.
+    void LoadLocationPictures(const QString& Folder);
     void FreePictureObjects();
     void TerminateLoadThreads();
     void TerminateCompareThreads();
@@ -94,6 +98,8 @@ public:
 
 private:
     void SearchDataBases();
+    // Stage 1 over SessionFileNames into the prepared SessionPictureObjects; false when stopped.
+    bool RunLoadStage();
     void WalkLocation(const QString& Folder);
     void Wait15ms();
     bool ThrottleDue();

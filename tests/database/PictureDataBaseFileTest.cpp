@@ -221,6 +221,10 @@ TEST(PictureDataBaseFile, DamagedFilesAreRefusedWithoutCrashOrHugeAllocation) {
         ss.SetInteger32(QStringLiteral("Pictures->1->Processed width"), 100000);
         ss.SetInteger32(QStringLiteral("Pictures->1->Processed height"), 100000);
     });
+    const QString overflowingBitmap = variant("overflowing-bitmap", [](TStorageStream& ss) {
+        ss.SetInteger32(QStringLiteral("Pictures->0->Processed width"), 2147483647);
+        ss.SetInteger32(QStringLiteral("Pictures->0->Processed height"), 2147483647);
+    });
     const QString shortBitmap = variant("short-bitmap", [](TStorageStream& ss) {
         ss.SetBytes(QStringLiteral("Pictures->0->Bitmap"), QByteArray(100, 'x'));
     });
@@ -238,6 +242,8 @@ TEST(PictureDataBaseFile, DamagedFilesAreRefusedWithoutCrashOrHugeAllocation) {
         {"count beyond the entries", huge, "entry 2 of 2000000000 is missing"},
         {"negative count", negative, "negative pictures count"},
         {"bitmap larger than its payload", bigBitmap, "does not fit its 100000 x 100000"},
+        {"bitmap size beyond 64 bits", overflowingBitmap,
+         "does not fit its 2147483647 x 2147483647"},
         {"short bitmap payload", shortBitmap, "bitmap of entry 0 does not fit"},
         {"missing bitmap frame", noBitmap, "entry 1 has no bitmap"},
         {"file cut inside the entries", truncated, "of 2 is missing"},
