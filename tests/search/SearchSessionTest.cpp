@@ -277,6 +277,46 @@ TEST_F(SearchSessionTest, StopInEveryPhaseLeavesNothingRunningOrHeld) {
     }
 }
 
+// The load stage alone, as a picture database is made from a folder: no search picture is
+// needed, nothing is compared and no question is asked; Stop in the load releases everything.
+TEST_F(SearchSessionTest, LoadingAFolderWithoutASearchPictureHoldsItsPictures) {
+    Session->EditPictureFileName = Dir.path() + "/no-such-picture.png";
+    Session->LoadLocationPictures(Root);
+    EXPECT_TRUE(Host.Boxes.empty());
+    EXPECT_TRUE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->SaveLastUsedDatabase);
+    EXPECT_EQ(Session->SearchFolder, Root);
+    EXPECT_TRUE(Session->CompareThreads.empty());
+    EXPECT_FALSE(Host.StatusTexts.contains("Stage 2 of 2 - Comparing pictures..."));
+    EXPECT_TRUE(Host.StatusTexts.last().startsWith("Pictures loaded in "))
+        << qPrintable(Host.StatusTexts.last());
+    // Every listed picture file has its object; the one that is no picture has an empty bitmap.
+    ASSERT_EQ(Session->SessionFileNames.size(), 14);
+    ASSERT_EQ(Session->SessionPictureObjects.size(), 14u);
+    int loaded = 0;
+    for (const TLumoObject& o : Session->SessionPictureObjects) {
+        ASSERT_NE(o.ImageObject, nullptr);
+        if (!o.ImageObject->Bitmap.Empty()) {
+            ++loaded;
+            EXPECT_EQ(o.ProcessedDimensions.Width, 50);
+        }
+    }
+    EXPECT_EQ(loaded, 13);
+
+    Host.Answers["Are you sure you want to abort processing?"] = TModalResult::Yes;
+    bool stopped = false;
+    Host.OnProcessEvents = [&] {
+        if (!stopped && !Session->LoadThreads.empty()) {
+            stopped = true;
+            Session->ToolButtonStopClick();
+        }
+    };
+    Session->LoadLocationPictures(Root);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(Session->AbortProcessing);
+    ExpectNothingRunningOrHeld();
+}
+
 TEST_F(SearchSessionTest, StopWhileIdleAsksAndReleasesTheHeldPictures) {
     Session->ToolButtonFindClick();
     ASSERT_TRUE(Session->PicturesLoaded);
