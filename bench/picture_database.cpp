@@ -118,6 +118,9 @@ void PlainFileCopy(benchmark::State& State) {
 }
 
 void LoadDataBase(benchmark::State& State) {
+    // The generated records go first, so the memory figures show the reader's own.
+    FreePictureObjectArray(Objects);
+    Names.clear();
     for (auto _ : State) {
         Loaded = std::make_unique<TPictureDataBase>();
         TPictureDataBase& d = *Loaded;
@@ -172,6 +175,10 @@ void DataBaseSearch(benchmark::State& State) {
     TBenchList list(row);
     const QString picture = Folder + QStringLiteral("/search.png");
     QImage image(Side, Side, QImage::Format_ARGB32);
+    if (!row.DataBase || row.DataBase->PictureObjects.size() < 8) {
+        State.SkipWithError("no loaded database");
+        return;
+    }
     std::memcpy(image.bits(), row.DataBase->PictureObjects[7].ImageObject->Bitmap.Bits.data(),
                 size_t(Side * Side * 4));
     image.save(picture);
@@ -225,14 +232,12 @@ int main(int argc, char** argv) {
     MakeRecords();
     std::fprintf(stderr, "Records made; peak memory %.0f MB\n", PeakMemoryMB());
 
-    Register({{"SaveDataBase", SaveDataBase}, {"PlainFileCopy", PlainFileCopy}});
+    // In this order: the load needs the saved file, the search the loaded database.
+    Register({{"SaveDataBase", SaveDataBase},
+              {"PlainFileCopy", PlainFileCopy},
+              {"LoadDataBase", LoadDataBase},
+              {"DataBaseSearch", DataBaseSearch}});
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    // The generated records are released before the load, so its peak shows the reader's own.
-    FreePictureObjectArray(Objects);
-    Names.clear();
-    benchmark::ClearRegisteredBenchmarks();
-    Register({{"LoadDataBase", LoadDataBase}, {"DataBaseSearch", DataBaseSearch}});
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Loaded.reset();
