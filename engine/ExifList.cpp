@@ -17,7 +17,6 @@ constexpr auto Thumbnail = TExifSectionKind::esThumbnail;
 
 constexpr uint16_t TagDateTime = 306;
 constexpr uint16_t TagSubSecTime = 37520;
-constexpr uint16_t TagFlash = 37385;
 
 class TRowBuilder {
 public:
@@ -51,8 +50,7 @@ public:
             ResolutionText(E.Fraction(Kind, X), E.Fraction(Kind, Y), E.Enumerated(Kind, Unit)));
     }
     void Coordinate(const char* Field, uint16_t RefID, uint16_t ID) {
-        Row(Field, CoordinateText(E.Fraction(GPS, ID, 0), E.Fraction(GPS, ID, 1),
-                                  E.Fraction(GPS, ID, 2), E.Text(GPS, RefID)));
+        Row(Field, CoordinateText(E.GPSCoordinate(ID, RefID)));
     }
     // Heading and "Loaded cleanly" when the section has tags or problems; false otherwise.
     bool Section(TExifSectionKind Kind, const char* Name) {
@@ -103,16 +101,15 @@ void MainRows(TRowBuilder& b) {
 }
 
 void FlashRows(TRowBuilder& b) {
-    const auto flash = b.E.Integer(Details, TagFlash);
+    const auto flash = b.E.Flash();
     if (!flash)
         return;
-    const int64_t f = *flash;
-    b.Row("Flash present", YesNo((f & 0x20) == 0));
-    b.Row("Flash mode", FlashModeText((f >> 3) & 3));
-    b.Row("Flash fired", YesNo(f & 1));
-    b.Row("Flash red eye reduction", YesNo(f & 0x40));
+    b.Row("Flash present", YesNo(flash->FlashPresent));
+    b.Row("Flash mode", FlashModeText(flash->Mode));
+    b.Row("Flash fired", YesNo(flash->Fired));
+    b.Row("Flash red eye reduction", YesNo(flash->RedEyeReduction));
     b.Fraction("Flash strobe energy", Details, 41483);
-    b.Row("Flash strobe light", FlashStrobeLightText((f >> 1) & 3));
+    b.Row("Flash strobe light", FlashStrobeLightText(flash->StrobeLight));
 }
 
 void DetailsRows(TRowBuilder& b) {
@@ -167,10 +164,10 @@ void DetailsRows(TRowBuilder& b) {
     b.Fraction("Subject distance", Details, 37382);
     b.Text("Spectral sensitivity", Details, 34852);
     b.Row("Subject distance range", SubjectDistanceRangeText(e.Enumerated(Details, 41996)));
-    const std::vector<int64_t> location = e.Integers(Details, 41492);
-    b.Row("Subject location", location.size() >= 2
-                                  ? QStringLiteral("(%1, %2)").arg(location[0]).arg(location[1])
-                                  : QString());
+    const auto location = e.SubjectLocation();
+    b.Row("Subject location",
+          location ? QStringLiteral("(%1, %2)").arg(location->first).arg(location->second)
+                   : QString());
     b.Row("White balance mode", WhiteBalanceModeText(e.Enumerated(Details, 41987)));
 }
 
@@ -260,7 +257,8 @@ QString EXIFSummaryText(const TExifData& Exif, const QLocale& Locale) {
     add("Focal length: ", SummaryFraction(Exif.Fraction(Details, 37386), ""));
     add("Metering mode: ", MeteringModeText(Exif.Enumerated(Details, 37383)));
     add("Exposure programme: ", ExposureProgramText(Exif.Enumerated(Details, 34850)));
-    add("Flash fired: ", YesNo(Exif.Integer(Details, TagFlash).value_or(0) & 1));
+    const auto flash = Exif.Flash();
+    add("Flash fired: ", YesNo(flash && flash->Fired));
     return lines.join(QStringLiteral("\r\n"));
 }
 

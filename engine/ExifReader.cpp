@@ -558,3 +558,30 @@ QDateTime TExifData::GPSDateTime() const {
         return {};
     return QDateTime(date, QTime(0, 0).addMSecs(int(seconds * 1000 + 0.5) % 86400000), Qt::UTC);
 }
+
+std::optional<TExifFlash> TExifData::Flash() const {
+    const auto value = Integer(TExifSectionKind::esDetails, 37385);
+    if (!value)
+        return std::nullopt;
+    const int64_t v = *value;
+    TExifFlash f;
+    f.FlashPresent = (v & 0x20) == 0;
+    f.Mode = int32_t((v >> 3) & 3);
+    f.Fired = (v & 1) != 0;
+    f.RedEyeReduction = (v & 0x40) != 0;
+    f.StrobeLight = int32_t((v >> 1) & 3);
+    return f;
+}
+
+std::optional<std::pair<int64_t, int64_t>> TExifData::SubjectLocation() const {
+    const auto x = Integer(TExifSectionKind::esDetails, 41492, 0);
+    const auto y = Integer(TExifSectionKind::esDetails, 41492, 1);
+    if (!x || !y)
+        return std::nullopt;
+    return std::pair(*x, *y);
+}
+
+TExifCoordinate TExifData::GPSCoordinate(uint16_t ID, uint16_t RefID) const {
+    constexpr auto k = TExifSectionKind::esGPS;
+    return {Fraction(k, ID, 0), Fraction(k, ID, 1), Fraction(k, ID, 2), Text(k, RefID)};
+}

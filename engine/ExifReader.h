@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QFile;
@@ -75,6 +76,22 @@ struct TExifFraction {
     double Quotient() const { return Valid() ? double(Numerator) / double(Denominator) : 0.0; }
 };
 
+// The bits of the flash field (37385).
+struct TExifFlash {
+    bool FlashPresent = false;    // bit 5 clear: the camera has a flash
+    int32_t Mode = 0;             // bits 3-4: 1 compulsory fire, 2 compulsory suppression, 3 auto
+    bool Fired = false;           // bit 0
+    bool RedEyeReduction = false; // bit 6
+    int32_t StrobeLight = 0;      // bits 1-2: 0 no detection function, 2 not detected, 3 detected
+};
+
+// A GPS position part: degrees, minutes and seconds, and its reference letter.
+struct TExifCoordinate {
+    TExifFraction Degrees, Minutes, Seconds;
+    QString Direction; // "N", "S", "E", "W" or whatever the file says
+    bool Valid() const { return Degrees.Valid() && Minutes.Valid() && Seconds.Valid(); }
+};
+
 // Which wrapper the block came from.
 enum class TExifContainer { ecNone, ecJPEG, ecTIFF, ecPNG, ecWebP };
 
@@ -125,6 +142,12 @@ public:
     // An "YYYY:MM:DD HH:MM:SS" date with the sub-seconds of SubSecID (0 for none), as local
     // time; invalid when absent or not a date.
     QDateTime DateTime(TExifSectionKind Kind, uint16_t ID, uint16_t SubSecID = 0) const;
+    // The flash field; nullopt when absent.
+    std::optional<TExifFlash> Flash() const;
+    // The subject location (41492, x and y); nullopt unless both are there.
+    std::optional<std::pair<int64_t, int64_t>> SubjectLocation() const;
+    // A GPS coordinate from its value tag and its reference tag.
+    TExifCoordinate GPSCoordinate(uint16_t ID, uint16_t RefID) const;
     // GPSDateStamp with GPSTimeStamp; invalid when either is absent or out of range.
     QDateTime GPSDateTime() const;
     // The thumbnail image bytes (JPEG or first strip); empty when there is none.

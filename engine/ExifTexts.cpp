@@ -278,14 +278,13 @@ QString ResolutionText(const TExifFraction& X, const TExifFraction& Y, int64_t U
            GeneralNumberText(Y.Quotient()) + u' ' + unit;
 }
 
-QString CoordinateText(const TExifFraction& Degrees, const TExifFraction& Minutes,
-                       const TExifFraction& Seconds, const QString& Ref) {
-    if (!Degrees.Valid() || !Minutes.Valid() || !Seconds.Valid())
+QString CoordinateText(const TExifCoordinate& Coordinate) {
+    if (!Coordinate.Valid())
         return {};
-    return GeneralNumberText(Degrees.Quotient()) + QStringLiteral("°, ") +
-           GeneralNumberText(Minutes.Quotient()) + QStringLiteral(" minutes and ") +
-           GeneralNumberText(Seconds.Quotient()) + QStringLiteral(" seconds ") +
-           GPSCoordinateDirectionText(Ref);
+    return GeneralNumberText(Coordinate.Degrees.Quotient()) + QStringLiteral("°, ") +
+           GeneralNumberText(Coordinate.Minutes.Quotient()) + QStringLiteral(" minutes and ") +
+           GeneralNumberText(Coordinate.Seconds.Quotient()) + QStringLiteral(" seconds ") +
+           GPSCoordinateDirectionText(Coordinate.Direction);
 }
 
 QString VersionText(const QByteArray& Raw, bool Bytes) {

@@ -48,8 +48,7 @@ QString SignedFractionText(const TExifFraction& Value);
 // "%g x %g %s" with "inches" for unit 2 and "centimetres" for 3; empty when either is missing.
 QString ResolutionText(const TExifFraction& X, const TExifFraction& Y, int64_t Unit);
 // Degrees, minutes and seconds with the direction; empty unless all three are valid.
-QString CoordinateText(const TExifFraction& Degrees, const TExifFraction& Minutes,
-                       const TExifFraction& Seconds, const QString& Ref);
+QString CoordinateText(const TExifCoordinate& Coordinate);
 // A version of four digit characters ("0230") as "2.30", of bytes (2,3,0,0) as "2.3.0.0".
 QString VersionText(const QByteArray& Raw, bool Bytes);
 // The long date, "at" and the long time of Locale; empty for an invalid date-time.

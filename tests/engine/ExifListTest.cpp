@@ -427,8 +427,9 @@ TEST(ExifTexts, ValueFormats) {
     EXPECT_EQ(ResolutionText(f(72, 1), f(96, 0), 2), "72 x 0 inches");
     EXPECT_EQ(ResolutionText(f(72, 1), f(72, 1), 1), "72 x 72 ");
     EXPECT_EQ(ResolutionText(f(72, 1), missing, 2), "");
-    EXPECT_EQ(CoordinateText(f(1, 1), f(2, 1), f(3, 0), "N"), "");
-    EXPECT_EQ(CoordinateText(f(1, 1), f(2, 1), f(7, 2), "X"),
+    EXPECT_EQ(CoordinateText({f(1, 1), f(2, 1), f(3, 0), "N"}), "");
+    EXPECT_EQ(CoordinateText({f(1, 1), missing, f(3, 1), "N"}), "");
+    EXPECT_EQ(CoordinateText({f(1, 1), f(2, 1), f(7, 2), "X"}),
               QString::fromUtf8("1°, 2 minutes and 3.5 seconds "));
     EXPECT_EQ(VersionText("0221", false), "2.21");
     EXPECT_EQ(VersionText(QByteArray("\x02\x03\x00\x00", 4), true), "2.3.0.0");

@@ -113,10 +113,14 @@ void ExpectCameraFields(const QString& Path, const TExifData& e) {
     EXPECT_LT(e.Fraction(Details, 37380).Numerator, 0);
     EXPECT_EQ(e.Integers(Details, 34855), std::vector<int64_t>{100});
     EXPECT_EQ(e.Enumerated(Details, 37385), 25);
+    ASSERT_TRUE(e.Flash());
+    EXPECT_TRUE(e.Flash()->Fired && e.Flash()->FlashPresent && !e.Flash()->RedEyeReduction);
+    EXPECT_EQ(e.Flash()->Mode, 3);
     EXPECT_EQ(e.Enumerated(Details, 41987), -1); // absent
     EXPECT_NEAR(Degrees(e, 2), their("GPS:GPSLatitude"), 1e-9);
     EXPECT_NEAR(Degrees(e, 4), their("GPS:GPSLongitude"), 1e-9);
-    EXPECT_EQ(e.Text(GPS, 3), "W");
+    EXPECT_EQ(e.GPSCoordinate(4, 3).Direction, "W");
+    EXPECT_EQ(e.SubjectLocation(), std::nullopt);
     EXPECT_DOUBLE_EQ(e.Fraction(GPS, 6).Quotient(), their("GPS:GPSAltitude"));
     EXPECT_EQ(e.WindowsText(40091), QString::fromUtf8("Titel \xC3\xA9"));
     EXPECT_EQ(e.UserComment(), "hello");
