@@ -302,7 +302,8 @@ int32_t TStorageStreamReader::LoadDataFromStream() {
         c.FrameNameEncoding = (c.Flags & hfUTF8Names) ? ssfneUTF8 : ssfneUnicode;
         const bool streamCRC = c.Flags & hfStreamCRC;
         const bool global = c.MajorVersion >= 2 && (c.Flags & hfGlobalGUID);
-        c.Size = FStream.ReadI64() + 20;
+        const int64_t count = FStream.ReadI64();
+        c.Size = count >= 0 && count <= INT64_MAX - 20 ? count + 20 : 0; // 0: not known
         if (streamCRC) {
             c.CRC.FCRCPresent = true;
             c.CRC.FCRC32Value = FStream.ReadU32();

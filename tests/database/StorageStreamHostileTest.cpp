@@ -107,6 +107,12 @@ TEST(StorageStreamHostile, BadHeadersAreRefused) {
         EXPECT_EQ(l.Code, c.Code) << c.Name;
         EXPECT_TRUE(l.S->Frames.empty()) << c.Name;
     }
+    // The byte count is not trusted for anything.
+    for (int64_t count : {INT64_MAX, int64_t(-1), int64_t(0)}) {
+        const Loaded l = Load(Container(kGood).left(12) + I64(count) + kGood);
+        EXPECT_EQ(l.Code, 0);
+        EXPECT_EQ(l.S->GetText("ok"), "hi") << count;
+    }
     // Version 1 reads neither the global GUID flag nor a GUID after the method byte.
     const Loaded v1 =
         Load(Container(Frame("e", 3, 0x0004, QByteArray("\xff", 1) + "ab"), 0x0004, 1));
