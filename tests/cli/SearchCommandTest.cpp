@@ -66,8 +66,9 @@ TEST_F(SearchCommandTest, FindsTheNearCopiesAsLinesAndAsJson) {
     ASSERT_EQ(Run({"--picture", Dir.path() + "/search.png", "--folder", Root}, out, err), 0)
         << qPrintable(err);
     QStringList lines = out.split('\n', Qt::SkipEmptyParts);
-    // Subfolders are walked first, so their matches arrive first.
-    EXPECT_EQ(lines, (QStringList{Root + "/sub/copy.jpg", Root + "/big copy & more.png"}));
+    // Two compare workers report in the order they finish, so only the set is fixed.
+    lines.sort();
+    EXPECT_EQ(lines, (QStringList{Root + "/big copy & more.png", Root + "/sub/copy.jpg"}));
     const QStringList status = err.split('\n', Qt::SkipEmptyParts);
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(status.first(), "Counting pictures...");
@@ -81,8 +82,11 @@ TEST_F(SearchCommandTest, FindsTheNearCopiesAsLinesAndAsJson) {
     EXPECT_TRUE(err.isEmpty()) << qPrintable(err);
     const QJsonObject json = QJsonDocument::fromJson(out.toUtf8()).object();
     ASSERT_FALSE(json.isEmpty()) << qPrintable(out);
-    EXPECT_EQ(json["matches"].toArray().size(), 2);
-    EXPECT_EQ(json["matches"].toArray()[0].toObject()["file"].toString(), Root + "/sub/copy.jpg");
+    QStringList files;
+    for (const QJsonValue& m : json["matches"].toArray())
+        files << m.toObject()["file"].toString();
+    files.sort();
+    EXPECT_EQ(files, (QStringList{Root + "/big copy & more.png", Root + "/sub/copy.jpg"}));
     EXPECT_EQ(json["pictures"].toInt(), 8);
     EXPECT_EQ(json["failed"].toInt(), 0);
     EXPECT_FALSE(json["aborted"].toBool());
