@@ -129,23 +129,28 @@ int32_t TFilesProcess::CountFiles(const QString& DirPath, const QString& Criteri
     });
 }
 
+template <typename WalkRoot> void TFilesProcess::ForEachRoot(WalkRoot&& Walk) {
+    for (const QString& root : Roots()) {
+        // Walking every drive keeps each walk on its own file system.
+        fRootDevice = 0;
+        if (Path.isEmpty()) {
+            struct stat st {};
+            if (stat(QFile::encodeName(root).constData(), &st) == 0)
+                fRootDevice = static_cast<uint64_t>(st.st_dev);
+        }
+        Walk(root);
+        if (fCancel)
+            break;
+    }
+}
+
 bool TFilesProcess::Execute() {
     fProgress = 0;
     fFileCount = 0;
     fCancel = false;
     bool ok = true;
     try {
-        for (const QString& root : Roots()) {
-            fRootDevice = 0;
-            if (Path.isEmpty()) {
-                struct stat st {};
-                if (stat(QFile::encodeName(root).constData(), &st) == 0)
-                    fRootDevice = static_cast<uint64_t>(st.st_dev);
-            }
-            RecurseProcess(root, Criteria, Recurse);
-            if (fCancel)
-                break;
-        }
+        ForEachRoot([this](const QString& Root) { RecurseProcess(Root, Criteria, Recurse); });
     } catch (...) {
         ok = false;
     }
@@ -160,17 +165,7 @@ int64_t TFilesProcess::Count() {
     fFileCount = 0;
     fCancel = false;
     try {
-        for (const QString& root : Roots()) {
-            fRootDevice = 0;
-            if (Path.isEmpty()) {
-                struct stat st {};
-                if (stat(QFile::encodeName(root).constData(), &st) == 0)
-                    fRootDevice = static_cast<uint64_t>(st.st_dev);
-            }
-            CountFiles(root, Criteria, Recurse);
-            if (fCancel)
-                break;
-        }
+        ForEachRoot([this](const QString& Root) { CountFiles(Root, Criteria, Recurse); });
     } catch (...) {
     }
     fRootDevice = 0;

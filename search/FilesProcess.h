@@ -56,6 +56,8 @@ private:
     template <typename OnFile>
     int32_t Walk(const QString& DirPath, const QString& Criteria, bool Recurse, OnFile&& File);
     QStringList Roots() const;
+    // Runs Walk for each root, noting the root's device when walking every drive.
+    template <typename WalkRoot> void ForEachRoot(WalkRoot&& Walk);
     bool MatchesCriteria(const QString& Name, const QString& Criteria) const;
 
     int64_t fProgress = 0;
