@@ -1,7 +1,19 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <gtest/gtest.h>
+
+QByteArray ReadAll(const QString& FileName) {
+    QFile f(FileName);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& FileName, const QByteArray& Bytes) {
+    QFile f(FileName);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(Bytes), Bytes.size());
+}
 
 TBitmap32 RandomBitmap(int32_t Width, int32_t Height, std::mt19937& Rng) {
     TBitmap32 b;

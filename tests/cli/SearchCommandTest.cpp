@@ -11,18 +11,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+
 #include <csignal>
 
 namespace {
-
-QImage Picture(int Seed) {
-    QImage image(200, 150, QImage::Format_RGB32);
-    image.fill(QColor::fromHsv((Seed * 67) % 360, 200, 200));
-    QPainter p(&image);
-    p.fillRect(20 + Seed % 5 * 20, 30, 60, 50, QColor::fromHsv((Seed * 131 + 90) % 360, 255, 90));
-    p.fillRect(120, 10 + Seed % 4 * 25, 50, 40, Qt::white);
-    return image;
-}
 
 class SearchCommandTest : public ::testing::Test {
 protected:

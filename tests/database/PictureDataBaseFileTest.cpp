@@ -1,4 +1,5 @@
 #include "database/PictureDataBaseFile.h"
+#include "TestSupport.h"
 #include "database/PictureDataBase.h"
 #include "database/StorageStream.h"
 #include "engine/FreeImageLibrary.h"
@@ -13,18 +14,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray ReadAll(const QString& Path) {
-    QFile f(Path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteAll(const QString& Path, const QByteArray& Bytes) {
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
 
 // A record holding a W x H bitmap whose pixels follow Seed.
 TLumoObject SyntheticObject(int32_t W, int32_t H, uint32_t Seed) {

@@ -1,3 +1,4 @@
+#include "TestSupport.h"
 // The container's file layout byte for byte, its result codes and the operations a picture
 // database uses.
 
@@ -8,17 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadAll(const QString& FileName) {
-    QFile f(FileName);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& FileName, const QByteArray& Bytes) {
-    QFile f(FileName);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    ASSERT_EQ(f.write(Bytes), Bytes.size());
-}
 
 QByteArray Hex(const char* Text) {
     return QByteArray::fromHex(Text);

@@ -1,24 +1,9 @@
 #include "platform/ProfileFile.h"
+#include "TestSupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-namespace {
-
-QByteArray ReadAll(const QString& Path) {
-    QFile f(Path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-void WriteAll(const QString& Path, const QByteArray& Bytes) {
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-} // namespace
 
 TEST(ProfileFile, WritesUtf16WithBomAndReadsBackAnyPath) {
     QTemporaryDir dir;
