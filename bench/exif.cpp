@@ -2,11 +2,11 @@
 // GPS and a thumbnail, written with exiftool), next to the full-size decode the pane does for the
 // same file, measured in the same run. The thumbnail cards' EXIF summary is timed too.
 
-#include "engine/DetailsList.h"
-#include "engine/ExifList.h"
-#include "engine/FreeImageLibrary.h"
-#include "engine/MediaInfoLibrary.h"
-#include "engine/PictureLoad.h"
+#include "metadata/DetailsList.h"
+#include "metadata/ExifList.h"
+#include "metadata/MediaInfoLibrary.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 
 #include <QCoreApplication>
 #include <QImage>

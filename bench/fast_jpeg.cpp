@@ -4,9 +4,9 @@
 // compares every ordered pair with the search's defaults. Prints the load time per mode and
 // every pair whose verdict differs.
 
-#include "engine/FreeImageLibrary.h"
 #include "engine/LumoCompare.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>

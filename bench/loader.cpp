@@ -5,8 +5,8 @@
 // The pictures are made at start-up (smooth photo-like fields with grain). Set
 // LOOKWISE_BENCH_PHOTOS to a folder of JPEGs to time real photos as well.
 
-#include "engine/FreeImageLibrary.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "database/DataBaseList.h"
 #include "database/PictureDataBaseFile.h"
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 #include "platform/SystemInfo.h"
 #include "search/SearchSession.h"
 

@@ -5,8 +5,8 @@
 // The pictures are made once into a cache folder (LOOKWISE_BENCH_CACHE, default
 // ~/.cache/lookwise-bench/search-3mp) and reused by later runs.
 
-#include "engine/FreeImageLibrary.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 #include "platform/SystemInfo.h"
 #include "search/SearchSession.h"
 

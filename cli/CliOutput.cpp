@@ -1,6 +1,6 @@
 #include "cli/CliOutput.h"
 
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -3,9 +3,9 @@
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
 #include "cli/CompareOptions.h"
-#include "engine/FreeImageLibrary.h"
 #include "engine/LumoCompare.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 
 #include <QFileInfo>
 

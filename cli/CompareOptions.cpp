@@ -1,6 +1,6 @@
 #include "cli/CompareOptions.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 // lookwise-cli exif FILE and details FILE: what the information panes show, as text or JSON.
 
 #include "cli/CliCommand.h"
-#include "engine/DetailsList.h"
-#include "engine/ExifList.h"
-#include "engine/FreeImageLibrary.h"
+#include "metadata/DetailsList.h"
+#include "metadata/ExifList.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

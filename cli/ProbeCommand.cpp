@@ -2,10 +2,10 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
-#include "engine/FreeImageLibrary.h"
-#include "engine/HeaderProbes.h"
-#include "engine/PictureFileTypes.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/HeaderProbes.h"
+#include "picture/PictureFileTypes.h"
+#include "picture/PictureLoad.h"
 
 #include <QFileInfo>
 

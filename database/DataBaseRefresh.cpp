@@ -4,7 +4,7 @@
 
 #include "database/DataBaseCommands.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "platform/SystemInfo.h"
 #include "search/DebugLoadCrashFile.h"

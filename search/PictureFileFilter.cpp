@@ -1,6 +1,6 @@
 #include "search/PictureFileFilter.h"
 
-#include "engine/PictureFileTypes.h"
+#include "picture/PictureFileTypes.h"
 #include "platform/FileInfo.h"
 
 TFileTypeRows DefaultFileTypeRows() {

@@ -1,6 +1,6 @@
 #include "search/SearchSession.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemInfo.h"

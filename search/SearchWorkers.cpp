@@ -1,7 +1,7 @@
 #include "search/SearchWorkers.h"
 
 #include "engine/LumoCompare.h"
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "search/DebugLoadCrashFile.h"
 

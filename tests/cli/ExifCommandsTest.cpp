@@ -1,6 +1,6 @@
 // lookwise-cli exif and details, end to end.
 
-#include "engine/ExifTestFiles.h"
+#include "metadata/ExifTestFiles.h"
 
 #include <QJsonArray>
 #include <QProcessEnvironment>

@@ -1,6 +1,6 @@
 #include "database/DataBaseCommands.h"
-#include "engine/FreeImageLibrary.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "platform/ProfileFile.h"
 #include "search/SearchTestSupport.h"

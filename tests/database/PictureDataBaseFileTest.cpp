@@ -2,8 +2,8 @@
 #include "TestSupport.h"
 #include "database/PictureDataBase.h"
 #include "database/StorageStream.h"
-#include "engine/FreeImageLibrary.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageLibrary.h"
+#include "picture/PictureLoad.h"
 #include "search/SearchTestSupport.h"
 
 #include <QFile>

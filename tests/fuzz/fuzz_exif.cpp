@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the EXIF reader, as a whole file and as a bare block, and builds
 // everything the panes and cards make from it.
 
-#include "engine/ExifList.h"
-#include "engine/ExifReader.h"
+#include "metadata/ExifList.h"
+#include "metadata/ExifReader.h"
 
 #include <QLocale>
 

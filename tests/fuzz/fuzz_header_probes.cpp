@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the PNG, GIF and BMP header probes.
 
-#include "engine/HeaderProbes.h"
+#include "picture/HeaderProbes.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 #include "platform/SystemInfo.h"
 #include "search/DebugLoadCrashFile.h"
 #include "search/SearchSession.h"

@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "SearchTestSupport.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 #include "search/SearchWorkers.h"
 
 #include <QFileInfo>

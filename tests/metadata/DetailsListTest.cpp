@@ -1,10 +1,10 @@
 // The details list: report lines to groups and rows, its text, and the MediaInfo binding with
 // and without the library.
 
-#include "engine/DetailsList.h"
+#include "metadata/DetailsList.h"
 #include "ExifTestFiles.h"
-#include "engine/FreeImageLibrary.h"
-#include "engine/MediaInfoLibrary.h"
+#include "metadata/MediaInfoLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QTemporaryDir>
 #include <clocale>

@@ -3,7 +3,7 @@
 // loaded (FreeImageLibraryLoaded()).
 
 #include "engine/Bitmap32.h"
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "engine/DetailsList.h"
+#include "metadata/DetailsList.h"
 
-#include "engine/MediaInfoLibrary.h"
-#include "engine/PictureFileTypes.h"
-#include "engine/PictureLoad.h"
+#include "metadata/MediaInfoLibrary.h"
+#include "picture/PictureFileTypes.h"
+#include "picture/PictureLoad.h"
 
 namespace {
 

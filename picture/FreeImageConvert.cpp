@@ -1,4 +1,4 @@
-#include "engine/FreeImageConvert.h"
+#include "picture/FreeImageConvert.h"
 
 #include <QFile>
 

@@ -2,7 +2,7 @@
 // The EXIF list of the information panes as rows (caption, value, heading or not), the
 // thumbnail cards' EXIF summary, and the dates the selection criteria compare.
 
-#include "engine/ExifReader.h"
+#include "metadata/ExifReader.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #include "PictureFiles.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 
 #include <QTemporaryDir>
 

@@ -1,7 +1,7 @@
 #include "PictureFiles.h"
 
-#include "engine/HeaderProbes.h"
-#include "engine/PictureLoad.h"
+#include "picture/HeaderProbes.h"
+#include "picture/PictureLoad.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QByteArray>
 #include <QLibrary>

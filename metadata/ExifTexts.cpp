@@ -1,4 +1,4 @@
-#include "engine/ExifTexts.h"
+#include "metadata/ExifTexts.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,5 +1,5 @@
-#include "engine/FreeImageConvert.h"
-#include "engine/PictureLoad.h"
+#include "picture/FreeImageConvert.h"
+#include "picture/PictureLoad.h"
 
 bool SaveBitmapHandleToFile(const TBitmap32& Bitmap, const QString& FileName, int32_t FormatId,
                             int32_t Flags, bool Force24Bits) {

@@ -1,7 +1,7 @@
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 
-#include "engine/FreeImageConvert.h"
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageConvert.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QFileInfo>
 #include <QImageReader>

@@ -1,8 +1,8 @@
 // The EXIF list rows, the thumbnail summary and the EXIF and file dates.
 
-#include "engine/ExifList.h"
+#include "metadata/ExifList.h"
 #include "ExifTestFiles.h"
-#include "engine/ExifTexts.h"
+#include "metadata/ExifTexts.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 // The EXIF reader against exiftool on real files, and against hostile blocks.
 
-#include "engine/ExifReader.h"
+#include "metadata/ExifReader.h"
 #include "ExifTestFiles.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "engine/PictureFileTypes.h"
+#include "picture/PictureFileTypes.h"
 
 #include <gtest/gtest.h>
 

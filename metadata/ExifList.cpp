@@ -1,6 +1,6 @@
-#include "engine/ExifList.h"
+#include "metadata/ExifList.h"
 
-#include "engine/ExifTexts.h"
+#include "metadata/ExifTexts.h"
 
 #include <QFileInfo>
 #include <QStringList>

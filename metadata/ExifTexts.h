@@ -2,7 +2,7 @@
 // Display texts of EXIF values: the tables of enumerated fields and the value formats shared by
 // the EXIF list and the thumbnail summary. -1 means that a field is absent.
 
-#include "engine/ExifReader.h"
+#include "metadata/ExifReader.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "engine/HeaderProbes.h"
+#include "picture/HeaderProbes.h"
 
-#include "engine/PictureLoad.h"
+#include "picture/PictureLoad.h"
 
 #include <QFile>
 

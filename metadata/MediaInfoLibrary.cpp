@@ -1,4 +1,4 @@
-#include "engine/MediaInfoLibrary.h"
+#include "metadata/MediaInfoLibrary.h"
 
 #include <QLibrary>
 #include <QRegularExpression>

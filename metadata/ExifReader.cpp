@@ -1,4 +1,4 @@
-#include "engine/ExifReader.h"
+#include "metadata/ExifReader.h"
 
 #include <QFile>
 #include <QFileInfo>

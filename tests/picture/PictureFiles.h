@@ -1,7 +1,7 @@
 #pragma once
 // Making small picture files for the loader tests: Qt writes what it can, ImageMagick the rest.
 
-#include "engine/FreeImageLibrary.h"
+#include "picture/FreeImageLibrary.h"
 
 #include <QByteArray>
 #include <QFile>
