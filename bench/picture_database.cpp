@@ -141,7 +141,8 @@ public:
     QString Label(TStatusLabel Label) const override { return FLabels[int(Label)]; }
     void SetStatusBarText(const QString&) override {}
     void SetProgress(int32_t) override {}
-    TModalResult MessageBox(const QString& Text, TMessageKind, TMessageButtons) override {
+    TModalResult MessageBox(TMessageId, const QString& Text, TMessageKind,
+                            TMessageButtons) override {
         std::fprintf(stderr, "%s\n", qPrintable(Text));
         return TModalResult::No;
     }

@@ -94,7 +94,7 @@ public:
     QString Label(TStatusLabel Label) const override { return FLabels[int(Label)]; }
     void SetStatusBarText(const QString&) override {}
     void SetProgress(int32_t) override {}
-    TModalResult MessageBox(const QString&, TMessageKind, TMessageButtons) override {
+    TModalResult MessageBox(TMessageId, const QString&, TMessageKind, TMessageButtons) override {
         return TModalResult::No;
     }
     bool SelectLocation(TSearchLocation& Location) override {

@@ -32,9 +32,8 @@ bool TCliInterrupt::Requested() {
     return InterruptRequested.load();
 }
 
-bool IsDataBaseErrorText(const QString& Text) {
-    return Text.startsWith(QLatin1String("Error while loading picture database")) ||
-           Text.startsWith(QLatin1String("Error while saving picture database"));
+bool IsDataBaseError(TMessageId Id) {
+    return Id == TMessageId::DataBaseLoadError || Id == TMessageId::DataBaseSaveError;
 }
 
 void TCliDataBaseHost::SetLabel(TStatusLabel Label, const QString& Text) {
@@ -47,17 +46,17 @@ void TCliDataBaseHost::SetLabel(TStatusLabel Label, const QString& Text) {
     }
 }
 
-TModalResult TCliDataBaseHost::MessageBox(const QString& Text, TMessageKind Kind,
+TModalResult TCliDataBaseHost::MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                                           TMessageButtons Buttons) {
     if (Kind == TMessageKind::Confirmation) {
-        if (Text.startsWith(QLatin1String("Are you sure you want to abort processing?")))
+        if (Id == TMessageId::AbortProcessing)
             return TModalResult::Yes;
         if (Answer)
-            return Answer(Text, Buttons);
+            return Answer(Id, Buttons);
         return (Buttons & mbNo) ? TModalResult::No : TModalResult::Cancel;
     }
     std::fprintf(stderr, "%s\n", qPrintable(Text));
-    if (Kind != TMessageKind::Information || IsDataBaseErrorText(Text))
+    if (Kind != TMessageKind::Information || IsDataBaseError(Id))
         Refused = true;
     return (Buttons & mbCancel) ? TModalResult::Cancel : TModalResult::OK;
 }

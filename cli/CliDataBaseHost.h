@@ -30,7 +30,7 @@ public:
 
     TSearchSession* Session = nullptr;
     // Answers a confirmation question; unset answers No (or Cancel when there is no No).
-    std::function<TModalResult(const QString& Text, TMessageButtons Buttons)> Answer;
+    std::function<TModalResult(TMessageId Id, TMessageButtons Buttons)> Answer;
     bool Refused = false; // a warning, an error or a load or save error was shown
     bool Stopped = false; // Ctrl+C reached the session
 
@@ -38,7 +38,7 @@ public:
     QString Label(TStatusLabel Label) const override { return FLabels[int(Label)]; }
     void SetStatusBarText(const QString&) override {}
     void SetProgress(int32_t) override {}
-    TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+    TModalResult MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                             TMessageButtons Buttons) override;
     bool SelectLocation(TSearchLocation&) override { return false; }
     int32_t ResultCount() const override { return 0; }
@@ -68,5 +68,5 @@ public:
     }
 };
 
-// Load and save failures of the database commands arrive as information boxes with this start.
-bool IsDataBaseErrorText(const QString& Text);
+// Load and save failures of the database commands arrive as information boxes.
+bool IsDataBaseError(TMessageId Id);

@@ -316,8 +316,8 @@ int RunRemove(QStringList Args) {
                           .arg(n)
                           .arg(run.Commands.Rows.size()));
     const QString fileName = run.Commands.Rows[size_t(n)]->DataBase->FileName;
-    run.Host.Answer = [deleteFile](const QString& Text, TMessageButtons) {
-        if (Text == QLatin1String("Delete the picture database file as well?"))
+    run.Host.Answer = [deleteFile](TMessageId Id, TMessageButtons) {
+        if (Id == TMessageId::DeleteDataBaseFile)
             return deleteFile ? TModalResult::Yes : TModalResult::No;
         return TModalResult::Yes; // the first question is the command itself
     };

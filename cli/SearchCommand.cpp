@@ -66,18 +66,17 @@ public:
         ShowStatus(false);
     }
 
-    TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+    TModalResult MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                             TMessageButtons Buttons) override {
-        if (Kind == TMessageKind::Error || Kind == TMessageKind::Warning ||
-            IsDataBaseErrorText(Text)) {
+        if (Kind == TMessageKind::Error || Kind == TMessageKind::Warning || IsDataBaseError(Id)) {
             EndLiveLine();
             std::fprintf(stderr, "%s\n", qPrintable(Text));
             Refused = true;
             return (Buttons & mbCancel) ? TModalResult::Cancel : TModalResult::OK;
         }
-        if (Text.startsWith(QLatin1String("Are you sure you want to abort processing?")))
+        if (Id == TMessageId::AbortProcessing)
             return TModalResult::Yes;
-        if (Text.startsWith(QLatin1String("Do you wish to save and add the new picture database")))
+        if (Id == TMessageId::SaveNewDataBase)
             return FOptions.SaveDatabase.isEmpty() ? TModalResult::No : TModalResult::Yes;
         return (Buttons & mbNo) ? TModalResult::No : TModalResult::Cancel;
     }

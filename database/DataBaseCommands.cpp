@@ -55,7 +55,8 @@ bool TDataBaseCommands::Busy() {
     // A database lent to a running search or refresh must stay as it is until that ends.
     if (!Session.Running() && !Refreshing())
         return false;
-    Host.MessageBox(QStringLiteral("Please wait until the running search or refresh has finished."),
+    Host.MessageBox(TMessageId::Busy,
+                    QStringLiteral("Please wait until the running search or refresh has finished."),
                     TMessageKind::Warning, mbOK);
     return true;
 }
@@ -69,13 +70,15 @@ void TDataBaseCommands::ShowDone(const QString& Status) {
 
 void TDataBaseCommands::ShowLoadError(const QString& Message) {
     Host.SetLabel(TStatusLabel::CurrentFileName, LoadErrorStatus);
-    Host.MessageBox(QStringLiteral("Error while loading picture database: ") + Message,
+    Host.MessageBox(TMessageId::DataBaseLoadError,
+                    QStringLiteral("Error while loading picture database: ") + Message,
                     TMessageKind::Information, mbOK);
 }
 
 void TDataBaseCommands::ShowSaveError(const QString& Message) {
     Host.SetLabel(TStatusLabel::CurrentFileName, SaveErrorStatus);
-    Host.MessageBox(QStringLiteral("Error while saving picture database: ") + Message,
+    Host.MessageBox(TMessageId::DataBaseSaveError,
+                    QStringLiteral("Error while saving picture database: ") + Message,
                     TMessageKind::Information, mbOK);
 }
 
@@ -210,11 +213,13 @@ void TDataBaseCommands::DeleteDatabase1Click() {
     TDataBaseListEntry& row = *Rows[size_t(SelectedRow)];
     if (Busy())
         return;
-    if (Host.MessageBox(QStringLiteral("Are you sure you wish to delete the picture database \"") +
+    if (Host.MessageBox(TMessageId::DeleteDataBase,
+                        QStringLiteral("Are you sure you wish to delete the picture database \"") +
                             row.DataBase->DataBaseName + QStringLiteral("\"?"),
                         TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
         return;
-    if (Host.MessageBox(QStringLiteral("Delete the picture database file as well?"),
+    if (Host.MessageBox(TMessageId::DeleteDataBaseFile,
+                        QStringLiteral("Delete the picture database file as well?"),
                         TMessageKind::Confirmation, mbYes | mbNo) == TModalResult::Yes)
         QFile::remove(row.DataBase->FileName);
     Rows.erase(Rows.begin() + SelectedRow);
@@ -241,7 +246,8 @@ void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewC
 
 void TDataBaseCommands::LoadDataBase1Click() {
     if (!Session.SessionPictureObjects.empty() &&
-        Host.MessageBox(QStringLiteral("Picture database already contains items. Do you wish to "
+        Host.MessageBox(TMessageId::ReplaceDataBase,
+                        QStringLiteral("Picture database already contains items. Do you wish to "
                                        "clear and load a new database?"),
                         TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
         return;
@@ -262,7 +268,8 @@ void TDataBaseCommands::AppendDatabase1Click() {
 
 void TDataBaseCommands::SaveDataBase1Click() {
     if (Session.SessionPictureObjects.empty()) {
-        Host.MessageBox(EmptyDataBaseWarning, TMessageKind::Warning, mbCancel);
+        Host.MessageBox(TMessageId::DataBaseEmpty, EmptyDataBaseWarning, TMessageKind::Warning,
+                        mbCancel);
         return;
     }
     SaveDataBase(false);
@@ -270,7 +277,8 @@ void TDataBaseCommands::SaveDataBase1Click() {
 
 void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
     if (Session.SessionPictureObjects.empty()) {
-        Host.MessageBox(EmptyDataBaseWarning, TMessageKind::Warning, mbCancel);
+        Host.MessageBox(TMessageId::DataBaseEmpty, EmptyDataBaseWarning, TMessageKind::Warning,
+                        mbCancel);
         return;
     }
     const QString file = Dialogs.SaveDataBaseFileName();
@@ -286,7 +294,8 @@ void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
     if (AddToListForced) {
         if (AddPictureDataBaseToList(file, false))
             Host.SetLabel(TStatusLabel::CurrentFileName, added);
-    } else if (Host.MessageBox(QStringLiteral("Do you wish to add the new picture database to the "
+    } else if (Host.MessageBox(TMessageId::AddDataBaseToList,
+                               QStringLiteral("Do you wish to add the new picture database to the "
                                               "picture database list?"),
                                TMessageKind::Confirmation, mbYes | mbNo) == TModalResult::Yes) {
         if (AddPictureDataBaseToList(file, false))
@@ -295,7 +304,8 @@ void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
 }
 
 void TDataBaseCommands::ClearDatabase1Click() {
-    if (Host.MessageBox(QStringLiteral("Are you sure you wish to clear the current picture "
+    if (Host.MessageBox(TMessageId::ClearDataBase,
+                        QStringLiteral("Are you sure you wish to clear the current picture "
                                        "database?"),
                         TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
         return;

@@ -18,6 +18,30 @@ enum class TStatusLabel {
 
 enum class TMessageKind { Warning, Error, Information, Confirmation };
 
+// Which message box is shown, so that a host answers or presents it by this identifier and
+// never by reading its English text.
+enum class TMessageId {
+    // The search session.
+    SearchPictureNotFound,    // error: Start without an existing search picture
+    UseLoadedPictures,        // confirmation Yes/No/Cancel: the quicker repeated search
+    NoDataBaseSelected,       // warning: a database search without a checked database
+    DataBaseDimensionsDiffer, // warning: a checked database has other dimensions
+    SaveNewDataBase,          // confirmation Yes/No: keep a folder search's pictures
+    AbortProcessing,          // confirmation Yes/No: the Stop command
+    PictureFileNotFound,      // error: the search picture's file is missing
+    PictureLoadError,         // error: the search picture could not be loaded
+    Busy,                     // warning: refused while a search or refresh runs
+    // The picture database commands.
+    DataBaseLoadError,  // information: reading a picture database failed
+    DataBaseSaveError,  // information: writing a picture database failed
+    DataBaseEmpty,      // warning: nothing to save
+    DeleteDataBase,     // confirmation Yes/Cancel: remove a row of the database list
+    DeleteDataBaseFile, // confirmation Yes/No: delete the removed row's file as well
+    ReplaceDataBase,    // confirmation Yes/Cancel: load over held pictures
+    AddDataBaseToList,  // confirmation Yes/No: list a database just saved
+    ClearDataBase,      // confirmation Yes/Cancel: clear the current picture database
+};
+
 // Button sets and answers of a message box.
 enum TMessageButton : uint32_t {
     mbYes = 1,
@@ -48,8 +72,8 @@ public:
     // Progress bar position of 0..100.
     virtual void SetProgress(int32_t Position) = 0;
 
-    // A modal message box; returns the button chosen.
-    virtual TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+    // A modal message box; returns the button chosen. Id tells which box it is.
+    virtual TModalResult MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                                     TMessageButtons Buttons) = 0;
     // The location dialog; false when it was not left with its Start button.
     virtual bool SelectLocation(TSearchLocation& Location) = 0;

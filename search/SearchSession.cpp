@@ -58,7 +58,8 @@ void TSearchSession::ToolButtonFindClick() {
     if (FRunning)
         return;
     if (!QFileInfo(EditPictureFileName).isFile()) {
-        Host.MessageBox(QStringLiteral("Search for picture not found: ") + EditPictureFileName,
+        Host.MessageBox(TMessageId::SearchPictureNotFound,
+                        QStringLiteral("Search for picture not found: ") + EditPictureFileName,
                         TMessageKind::Error, mbCancel);
         return;
     }
@@ -73,6 +74,7 @@ void TSearchSession::ToolButtonFindClick() {
             UseLoadedPictures = true;
         } else {
             const TModalResult answer = Host.MessageBox(
+                TMessageId::UseLoadedPictures,
                 QStringLiteral("A quicker repeated search is possible using the previously loaded "
                                "pictures. Do you wish to use the already loaded pictures for the "
                                "search?"),
@@ -126,7 +128,8 @@ void TSearchSession::SearchDataBases() {
     const std::vector<const TSearchDatabase*> checked =
         DatabaseList ? DatabaseList->CheckedDatabases() : std::vector<const TSearchDatabase*>();
     if (checked.empty()) {
-        Host.MessageBox(QStringLiteral("No picture database(s) selected, please select at least 1 "
+        Host.MessageBox(TMessageId::NoDataBaseSelected,
+                        QStringLiteral("No picture database(s) selected, please select at least 1 "
                                        "picture database!"),
                         TMessageKind::Warning, mbCancel);
         return;
@@ -135,6 +138,7 @@ void TSearchSession::SearchDataBases() {
         const TLumoDimensions d = db->ProcessingDimensions();
         if (d.Width != SpinEditResampleX || d.Height != SpinEditResampleY) {
             Host.MessageBox(
+                TMessageId::DataBaseDimensionsDiffer,
                 QStringLiteral("Selected picture database(s) dimensions do not match to "
                                "currently set processing dimensions."),
                 TMessageKind::Warning, mbCancel);
@@ -217,7 +221,8 @@ void TSearchSession::StartSearch(const QString& Folder) {
     }
     if (!UseLoadedPictures && SearchFolder != DataBasesFolder && !SessionPictureObjects.empty()) {
         const TModalResult answer =
-            Host.MessageBox(QStringLiteral("Do you wish to save and add the new picture database "
+            Host.MessageBox(TMessageId::SaveNewDataBase,
+                            QStringLiteral("Do you wish to save and add the new picture database "
                                            "to the picture database list?"),
                             TMessageKind::Confirmation, mbYes | mbNo);
         if (answer == TModalResult::Yes && DatabaseList)
@@ -448,7 +453,8 @@ void TSearchSession::LoadLocationPictures(const QString& Folder) {
 // ---- Stop and release -----------------------------------------------------------------------
 
 void TSearchSession::ToolButtonStopClick() {
-    if (Host.MessageBox(QStringLiteral("Are you sure you want to abort processing?"),
+    if (Host.MessageBox(TMessageId::AbortProcessing,
+                        QStringLiteral("Are you sure you want to abort processing?"),
                         TMessageKind::Confirmation, mbYes | mbNo) != TModalResult::Yes)
         return;
     AbortProcessing = true;
@@ -517,10 +523,12 @@ void TSearchSession::LoadSearchPicture(const QString& FileName) {
         } catch (...) {
         }
         if (code != lrOK)
-            Host.MessageBox(QStringLiteral("Error while loading picture file: ") + FileName,
+            Host.MessageBox(TMessageId::PictureLoadError,
+                            QStringLiteral("Error while loading picture file: ") + FileName,
                             TMessageKind::Error, mbCancel);
     } else {
-        Host.MessageBox(QStringLiteral("File not found: ") + FileName, TMessageKind::Error,
+        Host.MessageBox(TMessageId::PictureFileNotFound,
+                        QStringLiteral("File not found: ") + FileName, TMessageKind::Error,
                         mbCancel);
     }
 }

@@ -160,12 +160,12 @@ TEST_F(DataBaseCommandsTest, AddRemoveAndRenameRows) {
 
     // No to the second question keeps the file.
     Commands->SelectedRow = 0;
-    Host.Answers["Are you sure you wish to delete"] = TModalResult::Yes;
-    Host.Answers["Delete the picture database file as well?"] = TModalResult::No;
+    Host.Answers[TMessageId::DeleteDataBase] = TModalResult::Yes;
+    Host.Answers[TMessageId::DeleteDataBaseFile] = TModalResult::No;
     Commands->DeleteDatabase1Click();
     EXPECT_EQ(Commands->Rows.size(), 2u);
     EXPECT_TRUE(QFile::exists(a));
-    Host.Answers["Delete the picture database file as well?"] = TModalResult::Yes;
+    Host.Answers[TMessageId::DeleteDataBaseFile] = TModalResult::Yes;
     Commands->SelectedRow = 0;
     Commands->DeleteDatabase1Click();
     EXPECT_EQ(Commands->Rows.size(), 1u);
@@ -206,14 +206,14 @@ TEST_F(DataBaseCommandsTest, CurrentDataBaseSaveLoadAppendAndClear) {
     const QString copy = Dir.filePath("copy.lkwdb");
     Dialogs.SaveNames = {copy};
     Dialogs.Inputs = {"Copy"};
-    Host.Answers["Do you wish to add the new picture database"] = TModalResult::Yes;
+    Host.Answers[TMessageId::AddDataBaseToList] = TModalResult::Yes;
     Commands->SaveDataBase1Click();
     ASSERT_EQ(Commands->Rows.size(), 1u);
     EXPECT_EQ(Commands->Rows[0]->Caption(), "Copy");
     EXPECT_EQ(Host.StatusTexts.back(),
               "Picture database successfully saved and added to the picture database list.");
 
-    Host.Answers["Are you sure you wish to clear"] = TModalResult::Yes;
+    Host.Answers[TMessageId::ClearDataBase] = TModalResult::Yes;
     Commands->ClearDatabase1Click();
     EXPECT_TRUE(Session->SessionPictureObjects.empty());
     EXPECT_FALSE(Session->PicturesLoaded);
@@ -357,7 +357,7 @@ TEST_F(DataBaseCommandsTest, ListedDatabaseInUseCannotBeRemovedOrRenamed) {
     ASSERT_TRUE(Commands->AddPictureDataBaseToList(MakeDataBase("a", folder), true));
     Session->EditPictureFileName = Dir.filePath("search.png");
     Host.NextLocation.Kind = TSearchLocationKind::DataBases;
-    Host.Answers["Are you sure you wish to delete"] = TModalResult::Yes;
+    Host.Answers[TMessageId::DeleteDataBase] = TModalResult::Yes;
     bool tried = false;
     Host.OnProcessEvents = [&] {
         if (tried || !Session->Running())

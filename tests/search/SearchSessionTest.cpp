@@ -130,6 +130,7 @@ TEST_F(SearchSessionTest, FolderSearchFindsTheNearCopiesAndLoadsEveryFileOnce) {
     ASSERT_FALSE(Host.Boxes.empty());
     EXPECT_EQ(Host.Boxes.back().Text, "Do you wish to save and add the new picture database to "
                                       "the picture database list?");
+    EXPECT_EQ(Host.Boxes.back().Id, TMessageId::SaveNewDataBase);
     EXPECT_EQ(Host.Boxes.back().Kind, TMessageKind::Confirmation);
     EXPECT_EQ(Host.Boxes.back().Buttons, TMessageButtons(mbYes | mbNo));
     EXPECT_EQ(Host.Boxes.size(), 1u);
@@ -149,21 +150,25 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     Session->EditPictureFileName = SearchPicture;
     Session->ToolButtonFindClick();
     ASSERT_TRUE(Session->PicturesLoaded);
-    const QString quick = "A quicker repeated search is possible";
 
     // Cancel does nothing at all.
     Host.Boxes.clear();
     Host.StatusTexts.clear();
-    Host.Answers[quick] = TModalResult::Cancel;
+    Host.Answers[TMessageId::UseLoadedPictures] = TModalResult::Cancel;
     Session->ToolButtonFindClick();
     ASSERT_EQ(Host.Boxes.size(), 1u);
+    EXPECT_EQ(Host.Boxes[0].Id, TMessageId::UseLoadedPictures);
+    EXPECT_EQ(Host.Boxes[0].Text,
+              "A quicker repeated search is possible using the previously loaded pictures. Do you "
+              "wish to use the already loaded pictures for the search?");
+    EXPECT_EQ(Host.Boxes[0].Kind, TMessageKind::Confirmation);
     EXPECT_EQ(Host.Boxes[0].Buttons, TMessageButtons(mbYes | mbNo | mbCancel));
     EXPECT_TRUE(Host.StatusTexts.isEmpty());
     EXPECT_EQ(Host.Results.size(), 3);
 
     // Yes runs only the compare stage over the held pictures, and asks nothing more.
     Host.Boxes.clear();
-    Host.Answers[quick] = TModalResult::Yes;
+    Host.Answers[TMessageId::UseLoadedPictures] = TModalResult::Yes;
     Session->ToolButtonFindClick();
     EXPECT_EQ(Host.LocationDialogs, 1);
     EXPECT_TRUE(Host.StatusTexts.contains("Comparing pictures..."));
@@ -174,7 +179,7 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
 
     // No releases the pictures and shows the location dialog; cancelling it holds nothing, so
     // the next Start does not ask.
-    Host.Answers[quick] = TModalResult::No;
+    Host.Answers[TMessageId::UseLoadedPictures] = TModalResult::No;
     Host.LocationAccepted = false;
     Session->ToolButtonFindClick();
     EXPECT_EQ(Host.LocationDialogs, 2);
@@ -182,7 +187,7 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     EXPECT_FALSE(Session->PicturesLoaded);
     Host.Boxes.clear();
     Session->ToolButtonFindClick();
-    EXPECT_FALSE(Host.Asked(quick));
+    EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
     EXPECT_EQ(Host.LocationDialogs, 3);
 
     // A new compare size makes the held pictures stale: no question either.
@@ -192,7 +197,7 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     Session->SpinEditResampleXChange(40, 40);
     Host.Boxes.clear();
     Session->ToolButtonFindClick();
-    EXPECT_FALSE(Host.Asked(quick));
+    EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
     EXPECT_EQ(Session->SessionPictureObjects.front().ProcessedDimensions.Width, 40);
     EXPECT_EQ(Session->MaxDifferentPixels, 240);
 }
@@ -244,7 +249,7 @@ TEST_F(SearchSessionTest, StopInEveryPhaseLeavesNothingRunningOrHeld) {
         SCOPED_TRACE(phase.phase);
         TScriptedHost host;
         host.NextLocation = Host.NextLocation;
-        host.Answers["Are you sure you want to abort processing?"] = TModalResult::Yes;
+        host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
         TSearchSession session(host);
         session.EditPictureFileName = SearchPicture;
         session.FileTypes = Session->FileTypes;
@@ -303,7 +308,7 @@ TEST_F(SearchSessionTest, LoadingAFolderWithoutASearchPictureHoldsItsPictures) {
     }
     EXPECT_EQ(loaded, 13);
 
-    Host.Answers["Are you sure you want to abort processing?"] = TModalResult::Yes;
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     bool stopped = false;
     Host.OnProcessEvents = [&] {
         if (!stopped && !Session->LoadThreads.empty()) {
@@ -326,14 +331,14 @@ TEST_F(SearchSessionTest, StopWhileIdleAsksAndReleasesTheHeldPictures) {
     EXPECT_EQ(Host.Boxes[0].Buttons, TMessageButtons(mbYes | mbNo));
     EXPECT_TRUE(Session->PicturesLoaded);
 
-    Host.Answers["Are you sure you want to abort processing?"] = TModalResult::Yes;
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     Session->ToolButtonStopClick();
     EXPECT_EQ(Host.StatusTexts.last(), "Search aborted.");
     ExpectNothingRunningOrHeld();
     Host.Boxes.clear();
     Host.LocationAccepted = false;
     Session->ToolButtonFindClick();
-    EXPECT_FALSE(Host.Asked("A quicker repeated search"));
+    EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
 }
 
 TEST_F(SearchSessionTest, DebugModeLoadsOnOneThreadAndLeavesNoCrashFile) {
@@ -467,7 +472,7 @@ TEST_F(SearchSessionTest, DatabaseSearchComparesTheCheckedDatabasesAndHoldsNothi
         ASSERT_NE(o.ImageObject, nullptr); // still owned and whole
 
     // Stop during the compare stage leaves both databases intact and searchable.
-    Host.Answers["Are you sure you want to abort processing?"] = TModalResult::Yes;
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     bool stopped = false;
     Host.OnProcessEvents = [&] {
         if (!stopped && !Session->CompareThreads.empty()) {

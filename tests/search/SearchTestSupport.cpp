@@ -57,6 +57,13 @@ bool TScriptedHost::Asked(const QString& Start) const {
     return false;
 }
 
+bool TScriptedHost::Asked(TMessageId Id) const {
+    for (const TRecordedBox& b : Boxes)
+        if (b.Id == Id)
+            return true;
+    return false;
+}
+
 void TScriptedHost::SetLabel(TStatusLabel Label, const QString& Text) {
     Labels[Label] = Text;
     if (Label == TStatusLabel::CurrentFileName)
@@ -65,12 +72,12 @@ void TScriptedHost::SetLabel(TStatusLabel Label, const QString& Text) {
         OnLabel(Label, Text);
 }
 
-TModalResult TScriptedHost::MessageBox(const QString& Text, TMessageKind Kind,
+TModalResult TScriptedHost::MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                                        TMessageButtons Buttons) {
-    Boxes.push_back({Text, Kind, Buttons});
-    for (const auto& [start, answer] : Answers)
-        if (Text.startsWith(start))
-            return answer;
+    Boxes.push_back({Id, Text, Kind, Buttons});
+    const auto answer = Answers.find(Id);
+    if (answer != Answers.end())
+        return answer->second;
     return (Buttons & mbNo) ? TModalResult::No : TModalResult::Cancel;
 }
 

@@ -25,6 +25,7 @@ QImage Brightened(const QImage& Image, int Shift);
 void SavePicture(const QImage& Image, const QString& Path);
 
 struct TRecordedBox {
+    TMessageId Id;
     QString Text;
     TMessageKind Kind;
     TMessageButtons Buttons;
@@ -32,9 +33,9 @@ struct TRecordedBox {
 
 class TScriptedHost : public TSearchHost {
 public:
-    // Answers by the start of a box's text; a box without an answer gets No, or Cancel when it
-    // has no No button.
-    std::map<QString, TModalResult> Answers;
+    // Answers by the box's identifier; a box without an answer gets No, or Cancel when it has
+    // no No button.
+    std::map<TMessageId, TModalResult> Answers;
     // The location dialog's answer; false cancels it.
     bool LocationAccepted = true;
     TSearchLocation NextLocation;
@@ -51,13 +52,15 @@ public:
     int LocationDialogs = 0;
     QMap<TStatusLabel, QString> Labels;
 
+    // Whether a box whose text starts so was shown.
     bool Asked(const QString& Start) const;
+    bool Asked(TMessageId Id) const;
 
     void SetLabel(TStatusLabel Label, const QString& Text) override;
     QString Label(TStatusLabel Label) const override { return Labels.value(Label); }
     void SetStatusBarText(const QString& Text) override { StatusBarTexts.append(Text); }
     void SetProgress(int32_t Position) override { ProgressPositions.push_back(Position); }
-    TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+    TModalResult MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                             TMessageButtons Buttons) override;
     bool SelectLocation(TSearchLocation& Location) override;
     int32_t ResultCount() const override { return int32_t(Results.size()); }
