@@ -23,6 +23,31 @@ TBitmap32 RandomBitmap(int32_t Width, int32_t Height, std::mt19937& Rng) {
     return b;
 }
 
+TTestSandbox::TTestSandbox() {
+    EXPECT_TRUE(FDir.isValid());
+    Set("HOME", Home());
+    Set("XDG_DATA_HOME", Data());
+    Set("XDG_CONFIG_HOME", Home() + "/.config");
+    Set("XDG_CACHE_HOME", Home() + "/.cache");
+    Set("LOOKWISE_CONFIG_DIR", Config());
+}
+
+TTestSandbox::~TTestSandbox() {
+    for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
+        if (it->Value)
+            qputenv(it->Name, *it->Value);
+        else
+            qunsetenv(it->Name);
+    }
+}
+
+void TTestSandbox::Set(const char* Name, const QString& Value) {
+    FSaved.push_back({Name, qEnvironmentVariableIsSet(Name)
+                                ? std::optional<QByteArray>(qgetenv(Name))
+                                : std::nullopt});
+    qputenv(Name, QFile::encodeName(Value));
+}
+
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);

@@ -5,10 +5,13 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <random>
+#include <vector>
 
 // A file's bytes; empty when it cannot be read.
 QByteArray ReadAll(const QString& FileName);
@@ -17,6 +20,35 @@ void WriteAll(const QString& FileName, const QByteArray& Bytes);
 
 // A bitmap of random pixels (all four channels random).
 TBitmap32 RandomBitmap(int32_t Width, int32_t Height, std::mt19937& Rng);
+
+// A private home for one test: HOME, the XDG data, configuration and cache folders and the
+// program's configuration folder all point into a temporary folder that does not exist yet
+// (Data(), Config() and the rest are created on first use by whoever needs them). Restores the
+// environment when it goes.
+class TTestSandbox {
+public:
+    TTestSandbox();
+    ~TTestSandbox();
+    TTestSandbox(const TTestSandbox&) = delete;
+    TTestSandbox& operator=(const TTestSandbox&) = delete;
+
+    QString Path() const { return FDir.path(); }
+    QString Home() const { return FDir.path() + "/home"; }
+    // XDG_DATA_HOME, where the trash lives.
+    QString Data() const { return Home() + "/.local/share"; }
+    // LOOKWISE_CONFIG_DIR, without a trailing separator.
+    QString Config() const { return FDir.path() + "/config"; }
+
+private:
+    struct TSaved {
+        const char* Name;
+        std::optional<QByteArray> Value;
+    };
+    void Set(const char* Name, const QString& Value);
+
+    QTemporaryDir FDir;
+    std::vector<TSaved> FSaved;
+};
 
 // Lets GoogleTest print QStrings as text in failure messages.
 inline void PrintTo(const QString& Text, std::ostream* Out) {
