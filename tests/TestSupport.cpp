@@ -1,6 +1,5 @@
 #include "TestSupport.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -46,10 +45,4 @@ void TTestSandbox::Set(const char* Name, const QString& Value) {
                                 ? std::optional<QByteArray>(qgetenv(Name))
                                 : std::nullopt});
     qputenv(Name, QFile::encodeName(Value));
-}
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
