@@ -313,6 +313,11 @@ void TFormMain::SetProgress(int32_t Position) {
     ProgressBar->setValue(std::clamp(Position, 0, 100));
 }
 
+TModalResult TFormMain::MessageBox(TMessageId, const QString& Text, TMessageKind Kind,
+                                   TMessageButtons Buttons) {
+    return MessageBox(Text, Kind, Buttons);
+}
+
 TModalResult TFormMain::MessageBox(const QString& Text, TMessageKind Kind,
                                    TMessageButtons Buttons) {
     if (FPrompts)

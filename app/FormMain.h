@@ -44,7 +44,7 @@ public:
     QString Label(TStatusLabel Label) const override;
     void SetStatusBarText(const QString& Text) override;
     void SetProgress(int32_t Position) override;
-    TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+    TModalResult MessageBox(TMessageId Id, const QString& Text, TMessageKind Kind,
                             TMessageButtons Buttons) override;
     bool SelectLocation(TSearchLocation& Location) override;
     int32_t ResultCount() const override;
@@ -59,6 +59,8 @@ public:
     bool InputQuery(const QString& Caption, const QString& Prompt, QString& Value) override;
 
     // TPrompts
+    TModalResult MessageBox(const QString& Text, TMessageKind Kind,
+                            TMessageButtons Buttons) override;
     QString OpenFileName(const QString& Caption, const QString& Filter,
                          const QString& InitialFileName = QString()) override;
     QString SaveFileName(const QString& Caption, const QString& Filter,

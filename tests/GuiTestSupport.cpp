@@ -12,64 +12,31 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
-namespace {
-void SetEnv(std::map<QByteArray, QByteArray>& Saved, std::vector<QByteArray>& Unset,
-            const char* Name, const QString& Value) {
-    if (qEnvironmentVariableIsSet(Name))
-        Saved.emplace(Name, qgetenv(Name));
-    else
-        Unset.emplace_back(Name);
-    qputenv(Name, QFile::encodeName(Value));
-}
-} // namespace
-
 TGuiSandbox::TGuiSandbox() {
-    EXPECT_TRUE(FDir.isValid());
-    const QString home = FDir.path();
-    for (const char* sub :
-         {".config", ".local/share", ".cache", "runtime", "Pictures", "Documents", "config"})
-        QDir(home).mkpath(QString::fromLatin1(sub));
-    QFile::setPermissions(home + QStringLiteral("/runtime"),
+    for (const QString& sub : {QStringLiteral("/.config"), QStringLiteral("/Pictures"),
+                               QStringLiteral("/Documents"), QStringLiteral("/.runtime")})
+        QDir().mkpath(Home() + sub);
+    QDir().mkpath(ConfigFolder());
+    QFile::setPermissions(Home() + QStringLiteral("/.runtime"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        FRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(Home() + QStringLiteral("/.runtime")));
     // Qt finds Pictures and Documents through the user-dirs file.
-    QFile dirs(home + QStringLiteral("/.config/user-dirs.dirs"));
-    if (dirs.open(QIODevice::WriteOnly))
-        dirs.write("XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
-    SetEnv(FSaved, FUnset, "HOME", home);
-    SetEnv(FSaved, FUnset, "XDG_CONFIG_HOME", home + QStringLiteral("/.config"));
-    SetEnv(FSaved, FUnset, "XDG_DATA_HOME", home + QStringLiteral("/.local/share"));
-    SetEnv(FSaved, FUnset, "XDG_CACHE_HOME", home + QStringLiteral("/.cache"));
-    SetEnv(FSaved, FUnset, "XDG_RUNTIME_DIR", home + QStringLiteral("/runtime"));
-    SetEnv(FSaved, FUnset, "LOOKWISE_CONFIG_DIR", ConfigFolder());
+    QFile dirs(Home() + QStringLiteral("/.config/user-dirs.dirs"));
+    EXPECT_TRUE(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_PICTURES_DIR=\"$HOME/Pictures\"\nXDG_DOCUMENTS_DIR=\"$HOME/Documents\"\n");
 }
 
 TGuiSandbox::~TGuiSandbox() {
-    for (const auto& [name, value] : FSaved)
-        qputenv(name.constData(), value);
-    for (const QByteArray& name : FUnset)
-        qunsetenv(name.constData());
-}
-
-QString TGuiSandbox::ConfigFolder() const {
-    return FDir.path() + QStringLiteral("/config");
-}
-
-QString TGuiSandbox::PicturesFolder() const {
-    return FDir.path() + QStringLiteral("/Pictures");
-}
-
-QString TGuiSandbox::DocumentsFolder() const {
-    return FDir.path() + QStringLiteral("/Documents");
-}
-
-QString TGuiSandbox::TrashFilesFolder() const {
-    return FDir.path() + QStringLiteral("/.local/share/Trash/files");
+    if (FRuntime)
+        qputenv("XDG_RUNTIME_DIR", *FRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 QString TGuiSandbox::MakeFolder(const QString& Name) const {
-    const QString path = FDir.path() + QLatin1Char('/') + Name;
+    const QString path = Home() + QLatin1Char('/') + Name;
     QDir().mkpath(path);
     return path;
 }

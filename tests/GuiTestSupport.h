@@ -2,6 +2,7 @@
 // Support for the window tests: a sandboxed home per test, generated pictures, prompts answered
 // from a script, synthetic input events and a catcher for requests to open files.
 
+#include "TestSupport.h"
 #include "review/Prompts.h"
 
 #include <QColor>
@@ -9,17 +10,16 @@
 #include <QMimeData>
 #include <QPoint>
 #include <QStringList>
-#include <QTemporaryDir>
 #include <QUrl>
 
 #include <deque>
-#include <map>
+#include <optional>
 #include <vector>
 
 class QWidget;
 
-// A temporary HOME with its own XDG folders (config, data, cache, runtime, Pictures, Documents)
-// and configuration folder; the previous environment comes back on destruction.
+// The test sandbox (HOME, XDG folders, configuration folder) made ready for a desktop program:
+// the home, Pictures and Documents folders exist and Qt finds them, and a private runtime folder.
 class TGuiSandbox {
 public:
     TGuiSandbox();
@@ -27,18 +27,17 @@ public:
     TGuiSandbox(const TGuiSandbox&) = delete;
     TGuiSandbox& operator=(const TGuiSandbox&) = delete;
 
-    QString Home() const { return FDir.path(); }
-    QString ConfigFolder() const;
-    QString PicturesFolder() const;
-    QString DocumentsFolder() const;
-    QString TrashFilesFolder() const;
+    QString Home() const { return FSandbox.Home(); }
+    QString ConfigFolder() const { return FSandbox.Config(); }
+    QString PicturesFolder() const { return Home() + QStringLiteral("/Pictures"); }
+    QString DocumentsFolder() const { return Home() + QStringLiteral("/Documents"); }
+    QString TrashFilesFolder() const { return FSandbox.Data() + QStringLiteral("/Trash/files"); }
     // A fresh folder below HOME.
     QString MakeFolder(const QString& Name) const;
 
 private:
-    QTemporaryDir FDir;
-    std::map<QByteArray, QByteArray> FSaved;
-    std::vector<QByteArray> FUnset;
+    TTestSandbox FSandbox;
+    std::optional<QByteArray> FRuntime;
 };
 
 // A picture with a soft gradient, a bright disc and a stripe, so resampled copies still look
