@@ -43,10 +43,18 @@ QString ConfigFileName() {
     const QString folder = ConfigFolder();
     if (folder.isEmpty())
         return QString();
-    QString name = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    QString name = QFileInfo(ProgramFilePath()).completeBaseName();
     if (name.endsWith(QLatin1String("-cli")))
         name.chop(4);
     if (name.isEmpty())
         name = QStringLiteral("lookwise");
     return folder + name + QStringLiteral(".ini");
+}
+
+QString ProgramFilePath() {
+#if defined(Q_OS_LINUX)
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+#else
+    return QCoreApplication::applicationFilePath();
+#endif
 }

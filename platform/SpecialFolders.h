@@ -19,5 +19,9 @@ QString ConfigFolder();
 
 // The configuration file: the executable's name with ".ini" in the configuration folder. The
 // command-line front-end shares the program's file ("lookwise-cli" reads "lookwise.ini").
-// Empty when there is no configuration folder.
+// Empty when there is no configuration folder. Works before a Qt application object exists.
 QString ConfigFileName();
+
+// The running program's file, asked of the system; the same as
+// QCoreApplication::applicationFilePath() but without needing an application object.
+QString ProgramFilePath();
