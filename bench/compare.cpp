@@ -1,5 +1,6 @@
-// Comparisons per second on one core for 50 x 50 pairs, the production comparison next to the
-// plain reference the tests check it against, in the same run.
+// Comparisons per second on one core for 50 x 50 pairs: the production comparison on every
+// instruction-set path this processor runs, next to the plain reference the tests check it
+// against, in the same run.
 
 #include "engine/LumoCompare.h"
 #include "tests/engine/ReferenceCompare.h"
@@ -8,6 +9,7 @@
 
 #include <cmath>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -86,7 +88,11 @@ void MakePair(TPair Kind, TBitmap32& In, TBitmap32& For) {
     }
 }
 
-void BM_Production(benchmark::State& State) {
+void BM_Production(benchmark::State& State, TLumoKernel Kernel) {
+    if (!LumoSelectKernel(Kernel)) {
+        State.SkipWithError("kernel not available");
+        return;
+    }
     TBitmap32 in, tf;
     MakePair(TPair(State.range(0)), in, tf);
     TLumoObject a, b;
@@ -130,6 +136,16 @@ void Pairs(benchmark::internal::Benchmark* B) {
 
 } // namespace
 
-BENCHMARK(BM_Production)->Apply(Pairs);
-BENCHMARK(BM_Reference)->Apply(Pairs);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    const TLumoKernel chosen = LumoActiveKernel();
+    for (TLumoKernel kernel : LumoAvailableKernels())
+        benchmark::RegisterBenchmark(
+            (std::string("BM_Production/") + LumoKernelName(kernel)).c_str(), BM_Production, kernel)
+            ->Apply(Pairs);
+    benchmark::RegisterBenchmark("BM_Reference", BM_Reference)->Apply(Pairs);
+    benchmark::Initialize(&argc, argv);
+    benchmark::AddCustomContext("chosen_kernel", LumoKernelName(chosen));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

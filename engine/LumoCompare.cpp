@@ -1,8 +1,10 @@
 #include "engine/LumoCompare.h"
 
+#include "engine/LumoCompareKernels.h"
 #include "engine/LumoParallel.h"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace {
 // weight is exactly 1.0. The centre cell is bit 4.
 using TNeighbourMask = unsigned;
 constexpr unsigned CentreCell = 4;
+constexpr TNeighbourMask FullNeighbourhood = 0x1FF;
 
 TNeighbourMask BuildNeighbourhood() {
     std::array<std::array<float, 3>, 3> NeighbourhoodWeights{};
@@ -159,6 +162,88 @@ int32_t RowFailsAlphaTolerance(const uint32_t* t, const uint32_t* s, int32_t wf,
     return fails;
 }
 
+// The tolerance test of one placement with any neighbourhood, four pixels at a time where SSE2
+// is there: the failing-pixel count, or -1 once it passes the ceiling.
+int32_t TolerancePlacementMasked(const TBitmap32& in, const TBitmap32& tf, int32_t x, int32_t y,
+                                 TNeighbourMask mask, const TTolerance& tol, int32_t ceiling) {
+    const int32_t wi = in.Width, hi = in.Height, wf = tf.Width, hf = tf.Height;
+    int32_t counter = 0;
+    for (int32_t i = 0; i < hf; ++i) {
+        TNeighbourRows rows;
+        for (int r = 0; r < 3; ++r) {
+            const int32_t sy = y + i + r - 1;
+            rows.Row[r] = (sy >= 0 && sy < hi) ? in.ScanLine(sy) : nullptr;
+        }
+        const int32_t fails = RowFailsTolerance(tf.ScanLine(i), wf, x, rows, wi, mask, tol);
+        // The ceiling is tested after each failing pixel; a count only grows, so testing it
+        // once per row that had failures gives the same verdict.
+        counter += fails;
+        if (fails > 0 && counter > ceiling)
+            return -1;
+    }
+    return counter;
+}
+
+struct TKernelEntry {
+    TLumoKernel Kernel;
+    const char* Name;
+    TTolerancePlacementFn Placement;
+};
+
+const TKernelEntry Kernels[] = {
+    {TLumoKernel::SSE2, "sse2", TolerancePlacementSSE2},
+#if defined(__x86_64__) || defined(__i386__)
+    {TLumoKernel::AVX2, "avx2", TolerancePlacementAVX2},
+    {TLumoKernel::AVX512, "avx512", TolerancePlacementAVX512},
+#endif
+};
+
+bool KernelSupported(TLumoKernel Kernel) {
+    switch (Kernel) {
+    case TLumoKernel::SSE2:
+        return true;
+#if defined(__x86_64__) || defined(__i386__)
+    case TLumoKernel::AVX2:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    case TLumoKernel::AVX512:
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("popcnt");
+#endif
+    default:
+        return false;
+    }
+}
+
+const TKernelEntry& Entry(TLumoKernel Kernel) {
+    for (const TKernelEntry& e : Kernels)
+        if (e.Kernel == Kernel)
+            return e;
+    return Kernels[0];
+}
+
+// The widest kernel the processor runs, chosen once before the first comparison.
+const TKernelEntry* BestKernel() {
+    const TKernelEntry* best = &Kernels[0];
+    for (const TKernelEntry& e : Kernels)
+        if (KernelSupported(e.Kernel))
+            best = &e;
+    return best;
+}
+
+std::atomic<const TKernelEntry*> ActiveKernel{BestKernel()};
+
+// Also right for a comparison made while static objects are still being constructed.
+const TKernelEntry& Active() {
+    const TKernelEntry* e = ActiveKernel.load(std::memory_order_relaxed);
+    if (!e) {
+        e = BestKernel();
+        ActiveKernel.store(e, std::memory_order_relaxed);
+    }
+    return *e;
+}
+
 // Tries one placement; true when it matches, with the failing-pixel count in Difference.
 bool PlacementMatches(const TBitmap32& in, const TBitmap32& tf, const TLumoProcessParameters& p,
                       TNeighbourMask mask, const TTolerance& tol, int32_t x, int32_t y,
@@ -177,8 +262,15 @@ bool PlacementMatches(const TBitmap32& in, const TBitmap32& tf, const TLumoProce
         if (int64_t(x) + wf > wi || x < 0 || y < 0)
             return false;
         break;
-    case ctARGBTolerance:
-        break;
+    case ctARGBTolerance: {
+        const int32_t count = mask == FullNeighbourhood
+                                  ? Active().Placement(in, tf, x, y, tol.Packed, ceiling)
+                                  : TolerancePlacementMasked(in, tf, x, y, mask, tol, ceiling);
+        if (count < 0)
+            return false;
+        Difference = count;
+        return true;
+    }
     default:
         return false;
     }
@@ -187,21 +279,9 @@ bool PlacementMatches(const TBitmap32& in, const TBitmap32& tf, const TLumoProce
     for (int32_t i = 0; i < hf; ++i) {
         const uint32_t* t = tf.ScanLine(i);
         const int32_t cy = y + i;
-        int32_t fails;
-        if (p.CompareType == ctARGBTolerance) {
-            TNeighbourRows rows;
-            for (int r = 0; r < 3; ++r) {
-                const int32_t sy = cy + r - 1;
-                rows.Row[r] = (sy >= 0 && sy < hi) ? in.ScanLine(sy) : nullptr;
-            }
-            fails = RowFailsTolerance(t, wf, x, rows, wi, mask, tol);
-        } else if (p.CompareType == ctExact) {
-            fails = RowFailsExact(t, in.ScanLine(cy) + x, wf);
-        } else {
-            fails = RowFailsAlphaTolerance(t, in.ScanLine(cy) + x, wf, tol);
-        }
-        // The ceiling is tested after each failing pixel; a count only grows, so testing it
-        // once per row that had failures gives the same verdict.
+        const int32_t fails = p.CompareType == ctExact
+                                  ? RowFailsExact(t, in.ScanLine(cy) + x, wf)
+                                  : RowFailsAlphaTolerance(t, in.ScanLine(cy) + x, wf, tol);
         counter += fails;
         if (fails > 0 && counter > ceiling)
             return false;
@@ -211,6 +291,36 @@ bool PlacementMatches(const TBitmap32& in, const TBitmap32& tf, const TLumoProce
 }
 
 } // namespace
+
+int32_t TolerancePlacementSSE2(const TBitmap32& In, const TBitmap32& For, int32_t X, int32_t Y,
+                               uint32_t Tolerance, int32_t Ceiling) {
+    const TTolerance tol{Tolerance, AlphaOf(Tolerance), RedOf(Tolerance), GreenOf(Tolerance),
+                         BlueOf(Tolerance)};
+    return TolerancePlacementMasked(In, For, X, Y, FullNeighbourhood, tol, Ceiling);
+}
+
+std::vector<TLumoKernel> LumoAvailableKernels() {
+    std::vector<TLumoKernel> out;
+    for (const TKernelEntry& e : Kernels)
+        if (KernelSupported(e.Kernel))
+            out.push_back(e.Kernel);
+    return out;
+}
+
+TLumoKernel LumoActiveKernel() {
+    return Active().Kernel;
+}
+
+const char* LumoKernelName(TLumoKernel Kernel) {
+    return Entry(Kernel).Name;
+}
+
+bool LumoSelectKernel(TLumoKernel Kernel) {
+    if (!KernelSupported(Kernel))
+        return false;
+    ActiveKernel.store(&Entry(Kernel));
+    return true;
+}
 
 int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,

@@ -6,6 +6,7 @@
 #include "platform/MessageQueue.h"
 
 #include <cstdint>
+#include <vector>
 
 // Largest column and row offset tried, whatever the pictures' sizes.
 constexpr int32_t MaxPlacementOffset = 2;
@@ -28,3 +29,14 @@ int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor
                            TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,
                            TPoint SearchStart, int32_t SearchLength,
                            TMessageQueue* Target) noexcept;
+
+// The instruction-set paths of the tolerance test. The widest one the processor runs is chosen
+// once at start; every path gives the same verdicts.
+enum class TLumoKernel { SSE2, AVX2, AVX512 };
+// The paths this build has and this processor runs, narrowest first.
+std::vector<TLumoKernel> LumoAvailableKernels();
+TLumoKernel LumoActiveKernel();
+const char* LumoKernelName(TLumoKernel Kernel);
+// Runs the comparisons from now on on Kernel (tests and benchmarks compare the paths); false,
+// and nothing changed, when the processor lacks it.
+bool LumoSelectKernel(TLumoKernel Kernel);

@@ -47,6 +47,18 @@ TCompareRun Compare(const TBitmap32& In, const TBitmap32& For, const TLumoProces
     return run;
 }
 
+// Runs the rest of a test on one kernel and goes back to the previous one afterwards.
+class TKernelScope {
+public:
+    explicit TKernelScope(TLumoKernel Kernel) : FPrevious(LumoActiveKernel()) {
+        EXPECT_TRUE(LumoSelectKernel(Kernel));
+    }
+    ~TKernelScope() { LumoSelectKernel(FPrevious); }
+
+private:
+    TLumoKernel FPrevious;
+};
+
 TBitmap32 Uniform(int32_t W, int32_t H, uint32_t Colour) {
     TBitmap32 b;
     b.SetSize(W, H);
@@ -243,9 +255,11 @@ TEST(LumoCompare, StatusCallbackOnceWithoutTarget) {
     EXPECT_FALSE(target.Take(m));
 }
 
+namespace {
+
 // The production comparison must agree with the plain reference on every field, for pictures
 // from unrelated noise to near copies, every compare type and ceilings from 0 to all pixels.
-TEST(LumoCompare, AgreesWithPlainReferenceOnRandomPairs) {
+void AgreeWithReferenceOnRandomPairs() {
     std::mt19937 rng(20261212);
     std::uniform_int_distribution<int> size(1, 64), tol(0, 255), pct(0, 100);
     const int32_t types[] = {ctARGBTolerance, ctARGBTolerance,      ctARGBTolerance,
@@ -313,14 +327,15 @@ TEST(LumoCompare, AgreesWithPlainReferenceOnRandomPairs) {
                 << "round " << round;
         }
         (ref.Success ? matched : rejected)++;
+        if (::testing::Test::HasFailure())
+            return;
     }
     // The generator must exercise both outcomes, or the agreement says little.
     EXPECT_GT(matched, 1000);
     EXPECT_GT(rejected, 1000);
 }
 
-// Start points other than the origin, as the parallel workers use them.
-TEST(LumoCompare, AgreesWithReferenceFromOtherStartPoints) {
+void AgreeWithReferenceFromOtherStartPoints() {
     std::mt19937 rng(99);
     for (int round = 0; round < 500; ++round) {
         const int w = 3 + int(rng() % 20), h = 3 + int(rng() % 20);
@@ -331,7 +346,8 @@ TEST(LumoCompare, AgreesWithReferenceFromOtherStartPoints) {
                 p ^= 0x00101010u;
         TLumoProcessParameters p =
             SearchParameters(uint8_t(rng() % 40), int(rng() % unsigned(w * h)), true);
-        const TPoint start{int(rng() % 4), int(rng() % 4)};
+        // Now and then far to the left, where every group of pixels of a row is at an edge.
+        const TPoint start{round % 25 == 0 ? -40 : int(rng() % 4), int(rng() % 4)};
         TLumoResult result;
         ASSERT_EQ(LumoProcessBitmaps(in, cand, p, result, 0, start, h, nullptr), lrOK);
         const TReferenceOutcome ref = ReferenceCompare(in, cand, p, start);
@@ -346,4 +362,35 @@ TEST(LumoCompare, AgreesWithReferenceFromOtherStartPoints) {
             LumoFreeResult(result);
         }
     }
+}
+
+} // namespace
+
+TEST(LumoCompare, AgreesWithPlainReferenceOnRandomPairs) {
+    for (TLumoKernel kernel : LumoAvailableKernels()) {
+        SCOPED_TRACE(LumoKernelName(kernel));
+        TKernelScope scope(kernel);
+        AgreeWithReferenceOnRandomPairs();
+    }
+}
+
+// Start points other than the origin, as the parallel workers use them.
+TEST(LumoCompare, AgreesWithReferenceFromOtherStartPoints) {
+    for (TLumoKernel kernel : LumoAvailableKernels()) {
+        SCOPED_TRACE(LumoKernelName(kernel));
+        TKernelScope scope(kernel);
+        AgreeWithReferenceFromOtherStartPoints();
+    }
+}
+
+TEST(LumoCompare, WidestKernelIsChosenAtStart) {
+    const std::vector<TLumoKernel> kernels = LumoAvailableKernels();
+    ASSERT_FALSE(kernels.empty());
+    EXPECT_EQ(kernels.front(), TLumoKernel::SSE2);
+    EXPECT_EQ(LumoActiveKernel(), kernels.back());
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        EXPECT_NE(std::find(kernels.begin(), kernels.end(), TLumoKernel::AVX2), kernels.end());
+    }
+#endif
 }
