@@ -1,13 +1,19 @@
-// Saving and loading a large picture database (50 x 50 pictures made in memory, not from
-// picture files), next to a plain copy of a file of the same size in the same run, and a
-// database search over it on one compare worker per processor.
+// Picture databases at scale, each figure next to a baseline measured in the same run:
+// - SearchProcess: the whole `lookwise-cli search --database` process (wall time, peak memory)
+//   next to `cat` of the same file, with a warm page cache;
+// - SaveDataBase next to PlainFileCopy of the same file (1 MiB blocks, synced as the save is),
+//   with the memory the save adds while it runs;
+// - LoadDataBase and DataBaseSearch (one compare worker per processor) in this process.
 //
-// LOOKWISE_BENCH_DB_PICTURES sets the picture count (default 20,000, about 200 MB; 100,000
-// makes the 1 GB database). LOOKWISE_BENCH_DIR sets the folder of the files (default a
-// temporary folder in the system's temporary location).
+// The databases are made once into a cache folder (LOOKWISE_BENCH_CACHE, default
+// ~/.cache/lookwise-bench) by a writer of the file format of its own, and reused: 100,000
+// pictures of 50 x 50 (about 1 GB); LOOKWISE_BENCH_DB_PICTURES=N uses N pictures instead, and
+// LOOKWISE_BENCH_DB_MILLION=1 adds the search process over 1,000,000 pictures (about 10.4 GB of
+// disk and page cache).
 
 #include "database/DataBaseList.h"
 #include "database/PictureDataBaseFile.h"
+#include "database/StorageStreamSequential.h"
 #include "picture/FreeImageLibrary.h"
 #include "platform/SystemInfo.h"
 #include "search/SearchSession.h"
@@ -20,117 +26,381 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace {
 
 constexpr int32_t Side = 50;
-int64_t PictureCount = 20000;
-QString Folder;
-QString DataBaseFile;
-TFileNames Names;
-TPictureObjects Objects;
+// Every this many pictures one is a near copy of the search picture.
+constexpr int64_t NearCopyEvery = 9973;
+QString CacheFolder;
+QString ConfigFolder;
+QString SearchPicture;
 std::unique_ptr<TPictureDataBase> Loaded;
 
-double PeakMemoryMB() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
-}
-
-// Resident memory now, which unlike the peak can go down again.
-double CurrentMemoryMB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1
-               ? double(fields[1].toLongLong()) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
-               : 0;
+double MB(double Bytes) {
+    return Bytes / (1024.0 * 1024.0);
 }
 
 double FileMB(const QString& FileName) {
-    return double(QFileInfo(FileName).size()) / (1024.0 * 1024.0);
+    return MB(double(QFileInfo(FileName).size()));
 }
 
-void Report(benchmark::State& State, double MB) {
-    State.counters["MB"] = MB;
-    State.counters["MB_per_s"] = benchmark::Counter(MB, benchmark::Counter::kIsRate);
-    State.counters["peak_MB"] = PeakMemoryMB();
-    State.counters["rss_MB"] = CurrentMemoryMB();
+// A field of /proc/self/status in MB ("VmHWM", "RssAnon", ...).
+double StatusMB(const char* Field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(Field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return double(line.mid(key.size()).trimmed().split(' ').value(0).toLongLong()) / 1024.0;
+    return 0;
 }
 
-// Pictures that differ from one another in every pixel, cheap enough for 100,000.
-void MakeRecords() {
-    Names.reserve(PictureCount);
-    Objects.assign(size_t(PictureCount), TLumoObject{});
-    uint32_t state = 2463534242u;
-    for (int64_t i = 0; i < PictureCount; ++i) {
-        Names << QStringLiteral("/home/user/Pictures/%1/IMG_%2.jpg")
-                     .arg(i / 1000)
-                     .arg(i, 6, 10, QChar('0'));
-        TLumoObject& o = Objects[size_t(i)];
-        o.ImageObject = new TLumoImageObject;
-        o.ImageObject->Bitmap.SetSize(Side, Side);
-        for (uint32_t& p : o.ImageObject->Bitmap.Bits) {
-            state ^= state << 13;
-            state ^= state >> 17;
-            state ^= state << 5;
-            p = 0xFF000000u | (state & 0x00FFFFFFu);
+// The highest anonymous (heap) memory while it runs, sampled every millisecond: what an
+// operation allocates, apart from the file pages the kernel keeps in its cache.
+class TAnonPeak {
+public:
+    TAnonPeak() : FBefore(StatusMB("RssAnon")), FPeak(FBefore) {
+        FThread = std::thread([this] {
+            while (!FStop.load()) {
+                FPeak = std::max(FPeak.load(), StatusMB("RssAnon"));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    double Growth() {
+        if (FThread.joinable()) {
+            FStop = true;
+            FThread.join();
+            FPeak = std::max(FPeak.load(), StatusMB("RssAnon"));
         }
-        o.OriginalDimensions = {4000, 3000};
-        o.ProcessedDimensions = {Side, Side};
-        o.FileLastModifiedTFileTime = 133000000000000000ull + uint64_t(i);
+        return FPeak - FBefore;
     }
+    ~TAnonPeak() { Growth(); }
+
+private:
+    double FBefore;
+    std::atomic<double> FPeak;
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
+};
+
+// ---- the databases, made once
+
+uint32_t Next(uint32_t& State) {
+    State ^= State << 13;
+    State ^= State >> 17;
+    State ^= State << 5;
+    return State;
 }
 
-void SaveDataBase(benchmark::State& State) {
-    for (auto _ : State)
-        if (!WritePictureDataBase(DataBaseFile, QStringLiteral("Benchmark"), Names, Objects, Side,
-                                  Side, QStringLiteral("/home/user/Pictures"), nullptr))
-            State.SkipWithError("not written");
-    Report(State, FileMB(DataBaseFile));
+// A smooth colour field with grain, like a downscaled photo; Seed picks it.
+void PhotoLike(uint32_t Seed, uint32_t* Pixels) {
+    uint32_t state = Seed * 2654435761u + 12345u;
+    int corner[4][3];
+    for (auto& c : corner)
+        for (int& v : c)
+            v = int(Next(state) % 256);
+    for (int y = 0; y < Side; ++y)
+        for (int x = 0; x < Side; ++x) {
+            int ch[3];
+            for (int k = 0; k < 3; ++k) {
+                const int top = corner[0][k] * (Side - 1 - x) + corner[1][k] * x;
+                const int bottom = corner[2][k] * (Side - 1 - x) + corner[3][k] * x;
+                const int v = (top * (Side - 1 - y) + bottom * y) / ((Side - 1) * (Side - 1));
+                ch[k] = std::clamp(v + int(Next(state) % 9) - 4, 0, 255);
+            }
+            Pixels[y * Side + x] =
+                0xFF000000u | uint32_t(ch[0] << 16) | uint32_t(ch[1] << 8) | uint32_t(ch[2]);
+        }
 }
 
-// What the disk and the page cache give: the database file read and written in 1 MiB blocks
-// to a new file, synced to disk as the database's atomic save is.
-void PlainFileCopy(benchmark::State& State) {
-    const QString target = Folder + QStringLiteral("/copy.bin");
-    QByteArray block(1 << 20, Qt::Uninitialized);
+QString PictureName(int64_t Index) {
+    return QStringLiteral("/home/user/Pictures/%1/IMG_%2.jpg")
+        .arg(Index / 1000)
+        .arg(Index, 7, 10, QChar('0'));
+}
+
+bool IsNearCopy(int64_t Index) {
+    return Index % NearCopyEvery == 7;
+}
+
+// The search picture: picture 0's field; near copies are it with a few pixels changed.
+void SearchPixels(uint32_t* Pixels) {
+    PhotoLike(0, Pixels);
+}
+
+void Picture(int64_t Index, uint32_t* Pixels) {
+    if (!IsNearCopy(Index)) {
+        PhotoLike(uint32_t(Index) + 1, Pixels);
+        return;
+    }
+    SearchPixels(Pixels);
+    for (int k = 0; k < 40; ++k)
+        Pixels[(Index * 31 + k * 61) % (Side * Side)] ^= 0x00404040u;
+}
+
+// Writes the file with the container's sequential writer, frame by frame, in the layout of a
+// picture database file; nothing of the database code takes part.
+bool MakeDataBase(const QString& FileName, int64_t Count) {
+    using W = TStorageStreamSequentialWriter;
+    auto text = [](const QString& t) { return StorageStreamTextPayload(t); };
+    auto entryChildren = [&](int64_t i) {
+        return W::FrameLength(QStringLiteral("File name"), text(PictureName(i)).size()) +
+               W::FrameLength(QStringLiteral("Bitmap"), Side * Side * 4) +
+               W::FrameLength(QStringLiteral("Original width"), 4) +
+               W::FrameLength(QStringLiteral("Original height"), 4) +
+               W::FrameLength(QStringLiteral("Processed width"), 4) +
+               W::FrameLength(QStringLiteral("Processed height"), 4) +
+               W::FrameLength(QStringLiteral("File last modified ft"), 8);
+    };
+    int64_t entries = 0;
+    for (int64_t i = 0; i < Count; ++i)
+        entries += W::FrameLength(QString::number(i), 0, entryChildren(i));
+    const QByteArray name = text(QStringLiteral("Benchmark")),
+                     root = text(QStringLiteral("/home/user/Pictures"));
+    const int64_t top = W::FrameLength(QStringLiteral("Database name"), name.size()) +
+                        W::FrameLength(QStringLiteral("Root folder"), root.size()) +
+                        W::FrameLength(QStringLiteral("Picture width"), 4) +
+                        W::FrameLength(QStringLiteral("Picture height"), 4) +
+                        W::FrameLength(QStringLiteral("Pictures count"), 4) +
+                        W::FrameLength(QStringLiteral("Pictures"), 0, Count > 0 ? entries : -1);
+
+    const QString partial = FileName + QStringLiteral(".part");
+    QFile file(partial);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    TDeviceStream device(&file, false);
+    W out(device);
+    auto value = [&](const QString& ID, TStorageStreamFrameType Type, const QByteArray& P) {
+        out.WriteFrameStart(ID, Type, P.size());
+        out.WriteBytes(P.constData(), P.size());
+    };
+    out.WriteHeader(StorageStreamSSFID("LKWD"), 3, 2, top);
+    value(QStringLiteral("Database name"), ssftText, name);
+    value(QStringLiteral("Root folder"), ssftText, root);
+    value(QStringLiteral("Picture width"), ssftInteger32, StorageStreamInteger32Payload(Side));
+    value(QStringLiteral("Picture height"), ssftInteger32, StorageStreamInteger32Payload(Side));
+    value(QStringLiteral("Pictures count"), ssftInteger32,
+          StorageStreamInteger32Payload(int32_t(Count)));
+    out.WriteFrameStart(QStringLiteral("Pictures"), ssftUnknown, 0, Count > 0 ? entries : -1);
+    std::vector<uint32_t> pixels(Side * Side);
+    for (int64_t i = 0; i < Count; ++i) {
+        out.WriteFrameStart(QString::number(i), ssftUnknown, 0, entryChildren(i));
+        value(QStringLiteral("File name"), ssftText, text(PictureName(i)));
+        Picture(i, pixels.data());
+        out.WriteFrameStart(QStringLiteral("Bitmap"), ssftBinary, Side * Side * 4);
+        out.WriteBytes(pixels.data(), Side * Side * 4);
+        value(QStringLiteral("Original width"), ssftInteger32, StorageStreamInteger32Payload(4000));
+        value(QStringLiteral("Original height"), ssftInteger32,
+              StorageStreamInteger32Payload(3000));
+        value(QStringLiteral("Processed width"), ssftInteger32,
+              StorageStreamInteger32Payload(Side));
+        value(QStringLiteral("Processed height"), ssftInteger32,
+              StorageStreamInteger32Payload(Side));
+        value(QStringLiteral("File last modified ft"), ssftIntegerU64,
+              StorageStreamIntegerU64Payload(133000000000000000ull + uint64_t(i)));
+    }
+    out.Flush();
+    file.close();
+    QFile::remove(FileName);
+    return QFile::rename(partial, FileName);
+}
+
+QString DataBaseFor(int64_t Count) {
+    const QString file = CacheFolder + QStringLiteral("/pictures-%1.lkwdb").arg(Count);
+    if (!QFileInfo::exists(file)) {
+        std::fprintf(stderr, "Making %s ...\n", qPrintable(file));
+        if (!MakeDataBase(file, Count))
+            return {};
+    }
+    return file;
+}
+
+int64_t NearCopies(int64_t Count) {
+    return Count > 7 ? (Count - 8) / NearCopyEvery + 1 : 0;
+}
+
+// ---- whole processes
+
+struct TRun {
+    double Seconds = 0;
+    double PeakMB = 0;
+    int Status = -1;
+    QByteArray Output;
+};
+
+// Runs a program to its end; its standard output goes to a file (or /dev/null).
+TRun Run(const QStringList& Arguments, bool KeepOutput) {
+    TRun run;
+    const QString outName = ConfigFolder + QStringLiteral("/stdout.txt");
+    const QByteArray outPath = KeepOutput ? QFile::encodeName(outName) : QByteArray("/dev/null");
+    std::vector<QByteArray> args;
+    for (const QString& a : Arguments)
+        args.push_back(QFile::encodeName(a));
+    std::vector<char*> argv;
+    for (QByteArray& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        rusage usage{};
+        wait4(pid, &status, 0, &usage);
+        run.Seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        run.PeakMB = double(usage.ru_maxrss) / 1024.0;
+        run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    if (KeepOutput)
+        run.Output = [&] {
+            QFile f(outName);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+    return run;
+}
+
+// The search process and cat, alternately, a few times; the best time of each counts, the
+// highest peak memory of the search.
+void SearchProcess(benchmark::State& State, int64_t Count) {
+    const QString file = DataBaseFor(Count);
+    if (file.isEmpty()) {
+        State.SkipWithError("database not made");
+        return;
+    }
+    const QStringList search{QStringLiteral(LOOKWISE_CLI_PATH), QStringLiteral("search"),
+                             QStringLiteral("--picture"),       SearchPicture,
+                             QStringLiteral("--database"),      file};
+    const QStringList cat{QStringLiteral("/bin/cat"), file};
+    Run(cat, false); // the page cache holds the file from here on
+    double best = 1e9, bestCat = 1e9, peak = 0;
+    int64_t matches = -1;
     for (auto _ : State) {
-        QFile in(DataBaseFile), out(target);
-        if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            State.SkipWithError("cannot open");
-        qint64 n = 0;
-        while ((n = in.read(block.data(), block.size())) > 0)
-            if (out.write(block.constData(), n) != n)
-                State.SkipWithError("cannot write");
-        out.flush();
-        fsync(out.handle());
+        const TRun c = Run(cat, false);
+        const TRun s = Run(search, true);
+        if (s.Status != 0 || c.Status != 0) {
+            State.SkipWithError("a process failed");
+            return;
+        }
+        bestCat = std::min(bestCat, c.Seconds);
+        best = std::min(best, s.Seconds);
+        peak = std::max(peak, s.PeakMB);
+        matches = s.Output.count('\n');
     }
-    Report(State, FileMB(target));
-    QFile::remove(target);
+    const double fileMB = FileMB(file);
+    State.counters["file_MB"] = fileMB;
+    State.counters["cat_s"] = bestCat;
+    State.counters["search_s"] = best;
+    State.counters["x_cat"] = best / bestCat;
+    State.counters["peak_MB"] = peak;
+    State.counters["peak_over_file_MB"] = peak - fileMB;
+    State.counters["matches"] = double(matches);
+    if (matches != NearCopies(Count))
+        State.SkipWithError("the search did not find exactly the near copies");
 }
 
-void LoadDataBase(benchmark::State& State) {
-    // The generated records go first, so the memory figures show the reader's own.
-    FreePictureObjectArray(Objects);
-    Names.clear();
+// ---- in this process
+
+void LoadDataBase(benchmark::State& State, int64_t Count) {
+    const QString file = DataBaseFor(Count);
+    Loaded.reset();
+    TAnonPeak anon;
     for (auto _ : State) {
         Loaded = std::make_unique<TPictureDataBase>();
         TPictureDataBase& d = *Loaded;
-        if (!ReadPictureDataBase(DataBaseFile, d.DataBaseName, d.FileNames, d.PictureObjects, 0, 0,
-                                 d.RootFolder, d.Dimensions.Width, d.Dimensions.Height, nullptr))
+        if (!ReadPictureDataBase(file, d.DataBaseName, d.FileNames, d.PictureObjects, 0, 0,
+                                 d.RootFolder, d.Dimensions.Width, d.Dimensions.Height, nullptr) ||
+            int64_t(d.PictureObjects.size()) != Count)
             State.SkipWithError("not read");
-        if (int64_t(d.PictureObjects.size()) != PictureCount)
-            State.SkipWithError("wrong count");
     }
-    Report(State, FileMB(DataBaseFile));
+    State.counters["MB_per_s"] =
+        benchmark::Counter(FileMB(file), benchmark::Counter::kIsIterationInvariantRate);
+    State.counters["heap_growth_MB"] = anon.Growth();
+}
+
+// What the disk and the page cache give: the file read and written in 1 MiB blocks to a new
+// file, synced to disk as the database's atomic save is.
+bool PlainFileCopy(const QString& Source, const QString& Target) {
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    QFile in(Source), out(Target);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    qint64 n = 0;
+    while ((n = in.read(block.data(), block.size())) > 0)
+        if (out.write(block.constData(), n) != n)
+            return false;
+    out.flush();
+    return fsync(out.handle()) == 0;
+}
+
+double Seconds(const std::function<bool()>& Work) {
+    const auto start = std::chrono::steady_clock::now();
+    if (!Work())
+        return -1;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Saving the loaded database and a plain copy of its file, alternately, each iteration with
+// one of each; the best time of each counts. Alternating matters on a virtual machine, where
+// memory the guest never touched before costs far more to write the first time.
+void SaveDataBase(benchmark::State& State, int64_t Count) {
+    const QString source = DataBaseFor(Count);
+    const QString saved = CacheFolder + QStringLiteral("/saved.lkwdb");
+    const QString copied = CacheFolder + QStringLiteral("/copy.bin");
+    if (!Loaded || int64_t(Loaded->PictureObjects.size()) != Count) {
+        State.SkipWithError("no loaded database");
+        return;
+    }
+    double save = 1e9, copy = 1e9, growth = 0;
+    for (auto _ : State) {
+        const double c = Seconds([&] { return PlainFileCopy(source, copied); });
+        QFile::remove(copied);
+        TAnonPeak anon;
+        const double s = Seconds([&] {
+            return WritePictureDataBase(saved, QStringLiteral("Benchmark"), Loaded->FileNames,
+                                        Loaded->PictureObjects, Side, Side,
+                                        QStringLiteral("/home/user/Pictures"), nullptr);
+        });
+        growth = std::max(growth, anon.Growth());
+        QFile::remove(saved);
+        if (s < 0 || c < 0) {
+            State.SkipWithError("not written");
+            return;
+        }
+        save = std::min(save, s);
+        copy = std::min(copy, c);
+    }
+    const double mb = FileMB(source);
+    State.counters["file_MB"] = mb;
+    State.counters["save_MB_per_s"] = mb / save;
+    State.counters["copy_MB_per_s"] = mb / copy;
+    State.counters["save_of_copy_speed"] = copy / save;
+    State.counters["save_heap_growth_MB"] = growth;
 }
 
 // A window that shows nothing and searches the databases it is given.
@@ -170,46 +440,39 @@ private:
     const TSearchDatabase& FDataBase;
 };
 
-void DataBaseSearch(benchmark::State& State) {
-    // The row lends the loaded database to the search and hands it back afterwards.
-    TDataBaseListEntry row(std::move(Loaded), true);
-    TBenchList list(row);
-    const QString picture = Folder + QStringLiteral("/search.png");
-    QImage image(Side, Side, QImage::Format_ARGB32);
-    if (!row.DataBase || row.DataBase->PictureObjects.size() < 8) {
+void DataBaseSearch(benchmark::State& State, int64_t Count) {
+    if (!Loaded || int64_t(Loaded->PictureObjects.size()) != Count) {
         State.SkipWithError("no loaded database");
         return;
     }
-    std::memcpy(image.bits(), row.DataBase->PictureObjects[7].ImageObject->Bitmap.Bits.data(),
-                size_t(Side * Side * 4));
-    image.save(picture);
+    // The row lends the loaded database to the search and hands it back afterwards.
+    TDataBaseListEntry row(std::move(Loaded), true);
+    TBenchList list(row);
     TBenchHost host;
     for (auto _ : State) {
         TSearchSession session(host);
         session.DatabaseList = &list;
-        session.EditPictureFileName = picture;
+        session.EditPictureFileName = SearchPicture;
         session.ToolButtonFindClick();
-        if (session.WorkDone.load() != PictureCount)
+        if (session.WorkDone.load() != Count)
             State.SkipWithError("not every picture was compared");
     }
-    State.counters["comparisons_per_s"] = benchmark::Counter(
-        double(PictureCount) * double(State.iterations()), benchmark::Counter::kIsRate);
+    State.counters["comparisons_per_s"] =
+        benchmark::Counter(double(Count), benchmark::Counter::kIsIterationInvariantRate);
     State.counters["matches"] = host.Matches;
-    State.counters["peak_MB"] = PeakMemoryMB();
+    if (host.Matches != NearCopies(Count))
+        State.SkipWithError("the search did not find exactly the near copies");
     Loaded = std::move(row.DataBase);
 }
 
-struct TNamedBenchmark {
-    const char* Name;
-    void (*Function)(benchmark::State&);
-};
-
-void Register(std::initializer_list<TNamedBenchmark> Benchmarks) {
-    for (const TNamedBenchmark& b : Benchmarks)
-        benchmark::RegisterBenchmark(b.Name, b.Function)
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(1)
-            ->UseRealTime();
+void Register(const char* Name, void (*Function)(benchmark::State&, int64_t), int64_t Count,
+              int Iterations) {
+    benchmark::RegisterBenchmark(
+        QStringLiteral("%1/%2").arg(QLatin1String(Name)).arg(Count).toStdString().c_str(), Function,
+        Count)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(Iterations)
+        ->UseRealTime();
 }
 
 } // namespace
@@ -217,31 +480,39 @@ void Register(std::initializer_list<TNamedBenchmark> Benchmarks) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     LoadFreeImageLibrary();
-    bool ok = false;
-    const int64_t count = qEnvironmentVariableIntValue("LOOKWISE_BENCH_DB_PICTURES", &ok);
-    if (ok && count > 0)
-        PictureCount = count;
-    QTemporaryDir temporary;
-    Folder = qEnvironmentVariable("LOOKWISE_BENCH_DIR");
-    if (Folder.isEmpty())
-        Folder = temporary.path();
-    QDir().mkpath(Folder);
-    DataBaseFile = Folder + QStringLiteral("/bench.lkwdb");
-    std::fprintf(stderr, "%lld pictures of %d x %d on %d processors, files in %s\n",
-                 static_cast<long long>(PictureCount), Side, Side, ProcessorCount(),
-                 qPrintable(Folder));
-    MakeRecords();
-    std::fprintf(stderr, "Records made; peak memory %.0f MB\n", PeakMemoryMB());
+    CacheFolder = qEnvironmentVariable("LOOKWISE_BENCH_CACHE");
+    if (CacheFolder.isEmpty())
+        CacheFolder = QDir::homePath() + QStringLiteral("/.cache/lookwise-bench");
+    CacheFolder += QStringLiteral("/databases");
+    QDir().mkpath(CacheFolder);
+    QTemporaryDir config;
+    ConfigFolder = config.path();
+    qputenv("LOOKWISE_CONFIG_DIR", QFile::encodeName(ConfigFolder));
 
-    // In this order: the load needs the saved file, the search the loaded database.
-    Register({{"SaveDataBase", SaveDataBase},
-              {"PlainFileCopy", PlainFileCopy},
-              {"LoadDataBase", LoadDataBase},
-              {"DataBaseSearch", DataBaseSearch}});
+    bool ok = false;
+    int64_t count = qEnvironmentVariableIntValue("LOOKWISE_BENCH_DB_PICTURES", &ok);
+    if (!ok || count <= 0)
+        count = 100000;
+    SearchPicture = CacheFolder + QStringLiteral("/search.png");
+    if (!QFileInfo::exists(SearchPicture)) {
+        QImage image(Side, Side, QImage::Format_ARGB32);
+        SearchPixels(reinterpret_cast<uint32_t*>(image.bits()));
+        image.save(SearchPicture);
+    }
+    std::fprintf(stderr, "%lld pictures of %d x %d on %d processors, files in %s\n",
+                 static_cast<long long>(count), Side, Side, ProcessorCount(),
+                 qPrintable(CacheFolder));
+
+    // In this order: the save and the search work on the loaded database.
+    Register("SearchProcess", SearchProcess, count, 3);
+    Register("LoadDataBase", LoadDataBase, count, 1);
+    Register("SaveDataBase", SaveDataBase, count, 3);
+    Register("DataBaseSearch", DataBaseSearch, count, 1);
+    if (qEnvironmentVariableIntValue("LOOKWISE_BENCH_DB_MILLION") == 1)
+        Register("SearchProcess", SearchProcess, 1000000, 3);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     Loaded.reset();
-    QFile::remove(DataBaseFile);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "database/PictureDataBaseFile.h"
 
 #include "database/StorageStream.h"
+#include "database/StorageStreamSequential.h"
+#include "platform/AtomicFile.h"
 
 #include <cstring>
 #include <limits>
@@ -38,6 +40,26 @@ bool IsBlank(const QString& Text) {
 
 } // namespace
 
+namespace {
+
+// The bytes the seven value frames of an entry take.
+int64_t EntryChildrenLength(const QString& Name, const TBitmap32& Bitmap) {
+    using W = TStorageStreamSequentialWriter;
+    return W::FrameLength(FrameFileName, 2 * int64_t(Name.size()) + 5) +
+           W::FrameLength(FrameBitmap, int64_t(Bitmap.ByteSize())) +
+           W::FrameLength(FrameOriginalWidth, 4) + W::FrameLength(FrameOriginalHeight, 4) +
+           W::FrameLength(FrameProcessedWidth, 4) + W::FrameLength(FrameProcessedHeight, 4) +
+           W::FrameLength(FrameLastModified, 8);
+}
+
+void WriteValue(TStorageStreamSequentialWriter& Out, const QString& ID,
+                TStorageStreamFrameType Type, const QByteArray& Payload) {
+    Out.WriteFrameStart(ID, Type, Payload.size());
+    Out.WriteBytes(Payload.constData(), Payload.size());
+}
+
+} // namespace
+
 bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
                           const TFileNames& FileNames, const TPictureObjects& PictureObjects,
                           int32_t Width, int32_t Height, const QString& RootFolder,
@@ -53,37 +75,66 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
             throw EPictureDataBaseError(QStringLiteral("Picture database entry has no picture: ") +
                                         FileNames[qsizetype(i)]);
 
+    // Every size is known before the first byte, so the frames go to the file as they are
+    // made and no copy of the pictures is held.
+    using W = TStorageStreamSequentialWriter;
     const int32_t count = int32_t(FileNames.size());
-    TStorageStream ss(QStringLiteral("LKWD"));
-    ss.MinorVersion = 2;
-    ss.SetText(FrameDatabaseName, DataBaseName);
-    ss.SetText(FrameRootFolder, RootFolder);
-    ss.SetInteger32(FramePictureWidth, Width);
-    ss.SetInteger32(FramePictureHeight, Height);
-    ss.SetInteger32(FramePicturesCount, count);
-    TStorageStreamFrame* pictures = ss.AddFrame(FramePictures);
+    int64_t entries = 0;
+    for (int32_t i = 0; i < count; ++i)
+        entries += W::FrameLength(
+            QString::number(i), 0,
+            EntryChildrenLength(FileNames[i], PictureObjects[size_t(i)].ImageObject->Bitmap));
+    const QByteArray name = StorageStreamTextPayload(DataBaseName);
+    const QByteArray root = StorageStreamTextPayload(RootFolder);
+    const int64_t frames =
+        W::FrameLength(FrameDatabaseName, name.size()) +
+        W::FrameLength(FrameRootFolder, root.size()) + W::FrameLength(FramePictureWidth, 4) +
+        W::FrameLength(FramePictureHeight, 4) + W::FrameLength(FramePicturesCount, 4) +
+        W::FrameLength(FramePictures, 0, count > 0 ? entries : -1);
 
-    for (int32_t i = 0; i < count; ++i) {
-        const QString& name = FileNames[i];
-        if (Progress && !Progress(1, i, count - 1, name))
-            return false;
-        const TLumoObject& o = PictureObjects[size_t(i)];
-        const TBitmap32& bmp = o.ImageObject->Bitmap;
-        TStorageStreamFrame* entry = pictures->AddFrame(QString::number(i));
-        entry->AddFrame(FrameFileName)->SetText(name);
-        entry->AddFrame(FrameBitmap)
-            ->SetBytes(QByteArray(reinterpret_cast<const char*>(bmp.Bits.data()),
-                                  qsizetype(bmp.ByteSize())));
-        entry->AddFrame(FrameOriginalWidth)->SetInteger32(o.OriginalDimensions.Width);
-        entry->AddFrame(FrameOriginalHeight)->SetInteger32(o.OriginalDimensions.Height);
-        entry->AddFrame(FrameProcessedWidth)->SetInteger32(o.ProcessedDimensions.Width);
-        entry->AddFrame(FrameProcessedHeight)->SetInteger32(o.ProcessedDimensions.Height);
-        entry->AddFrame(FrameLastModified)->SetIntegerU64(o.FileLastModifiedTFileTime);
+    TAtomicFile file(FileName);
+    if (!file.Open())
+        throw EPictureDataBaseError(StorageStreamResultText(ssrUnknownError));
+    TDeviceStream device(file.Device(), false);
+    try {
+        W out(device);
+        out.WriteHeader(StorageStreamSSFID("LKWD"), 3, 2, frames);
+        WriteValue(out, FrameDatabaseName, ssftText, name);
+        WriteValue(out, FrameRootFolder, ssftText, root);
+        WriteValue(out, FramePictureWidth, ssftInteger32, StorageStreamInteger32Payload(Width));
+        WriteValue(out, FramePictureHeight, ssftInteger32, StorageStreamInteger32Payload(Height));
+        WriteValue(out, FramePicturesCount, ssftInteger32, StorageStreamInteger32Payload(count));
+        out.WriteFrameStart(FramePictures, ssftUnknown, 0, count > 0 ? entries : -1);
+        for (int32_t i = 0; i < count; ++i) {
+            const QString& path = FileNames[i];
+            if (Progress && !Progress(1, i, count - 1, path)) {
+                file.Cancel();
+                return false;
+            }
+            const TLumoObject& o = PictureObjects[size_t(i)];
+            const TBitmap32& bmp = o.ImageObject->Bitmap;
+            out.WriteFrameStart(QString::number(i), ssftUnknown, 0, EntryChildrenLength(path, bmp));
+            WriteValue(out, FrameFileName, ssftText, StorageStreamTextPayload(path));
+            out.WriteFrameStart(FrameBitmap, ssftBinary, int64_t(bmp.ByteSize()));
+            out.WriteBytes(bmp.Bits.data(), int64_t(bmp.ByteSize()));
+            WriteValue(out, FrameOriginalWidth, ssftInteger32,
+                       StorageStreamInteger32Payload(o.OriginalDimensions.Width));
+            WriteValue(out, FrameOriginalHeight, ssftInteger32,
+                       StorageStreamInteger32Payload(o.OriginalDimensions.Height));
+            WriteValue(out, FrameProcessedWidth, ssftInteger32,
+                       StorageStreamInteger32Payload(o.ProcessedDimensions.Width));
+            WriteValue(out, FrameProcessedHeight, ssftInteger32,
+                       StorageStreamInteger32Payload(o.ProcessedDimensions.Height));
+            WriteValue(out, FrameLastModified, ssftIntegerU64,
+                       StorageStreamIntegerU64Payload(o.FileLastModifiedTFileTime));
+        }
+        out.Flush();
+    } catch (const std::exception&) {
+        file.Cancel();
+        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorWritingFile));
     }
-
-    const int32_t code = ss.SaveToFile(FileName, true);
-    if (code != ssrSuccess)
-        throw EPictureDataBaseError(StorageStreamResultText(code));
+    if (!file.Commit())
+        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorWritingFile));
     return true;
 }
 

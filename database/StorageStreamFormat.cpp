@@ -1,5 +1,7 @@
 #include "database/StorageStreamFormat.h"
 
+#include <QtEndian>
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -60,10 +62,9 @@ bool StorageStreamIDValid(const QString& ID) {
 QUuid StorageStreamReadGUID(TStream& Stream) {
     uint8_t b[16];
     Stream.ReadBuffer(b, 16);
-    const uint32_t d1 =
-        uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
-    return QUuid(d1, ushort(b[4] | (b[5] << 8)), ushort(b[6] | (b[7] << 8)), b[8], b[9], b[10],
-                 b[11], b[12], b[13], b[14], b[15]);
+    return QUuid(qFromLittleEndian<uint32_t>(b), qFromLittleEndian<uint16_t>(b + 4),
+                 qFromLittleEndian<uint16_t>(b + 6), b[8], b[9], b[10], b[11], b[12], b[13], b[14],
+                 b[15]);
 }
 
 void StorageStreamWriteGUID(TStream& Stream, const QUuid& GUID) {

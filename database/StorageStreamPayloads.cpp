@@ -1,9 +1,11 @@
 // The payload encodings of the frame value types.
 
 #include "database/StorageStream.h"
+#include "database/StorageStreamSequential.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <cstring>
 #include <type_traits>
@@ -98,22 +100,16 @@ QString ReadPart(const QByteArray& P, qsizetype& Pos) {
 }
 
 template <class T> QByteArray LittleEndianBytes(T Value) {
-    using U = std::make_unsigned_t<T>;
-    U u;
-    std::memcpy(&u, &Value, sizeof u);
     QByteArray out(sizeof(T), Qt::Uninitialized);
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out[qsizetype(i)] = char(uint64_t(u) >> (8 * i));
+    qToLittleEndian(Value, out.data());
     return out;
 }
 
 // The first Width bytes of the payload, zero-filled, as little-endian.
 uint64_t ReadWidth(const QByteArray& P, int Width) {
-    uint64_t v = 0;
-    const int n = int(std::min<qsizetype>(P.size(), Width));
-    for (int i = n - 1; i >= 0; --i)
-        v = (v << 8) | uint8_t(P[i]);
-    return v;
+    uint8_t b[8] = {};
+    std::memcpy(b, P.constData(), size_t(std::min<qsizetype>(P.size(), Width)));
+    return qFromLittleEndian<uint64_t>(b);
 }
 
 int ParseField(const QString& Text, int From, int Length, int Min, int Max, int Default) {
@@ -165,10 +161,7 @@ void TStorageStreamFrame::SetPayload(QByteArray Bytes) {
 // ---- setters
 
 TStorageStreamFrame* TStorageStreamFrame::SetText(const QString& Text) {
-    QByteArray p("\x01", 1);
-    AppendBOM(p);
-    AppendUTF16LE(p, Text);
-    return Store(p, ssftText);
+    return Store(StorageStreamTextPayload(Text), ssftText);
 }
 
 TStorageStreamFrame* TStorageStreamFrame::SetTextUTF8(const QString& Text) {

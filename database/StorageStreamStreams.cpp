@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -34,39 +35,36 @@ uint8_t TStream::ReadU8() {
 uint16_t TStream::ReadU16() {
     uint8_t b[2];
     ReadBuffer(b, 2);
-    return uint16_t(b[0] | (b[1] << 8));
+    return qFromLittleEndian<uint16_t>(b);
 }
 
 uint32_t TStream::ReadU32() {
     uint8_t b[4];
     ReadBuffer(b, 4);
-    return uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) | (uint32_t(b[3]) << 24);
+    return qFromLittleEndian<uint32_t>(b);
 }
 
 int64_t TStream::ReadI64() {
     uint8_t b[8];
     ReadBuffer(b, 8);
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i)
-        v = (v << 8) | b[i];
-    return int64_t(v);
+    return qFromLittleEndian<int64_t>(b);
 }
 
 void TStream::WriteU16(uint16_t Value) {
-    const uint8_t b[2] = {uint8_t(Value), uint8_t(Value >> 8)};
+    uint8_t b[2];
+    qToLittleEndian(Value, b);
     WriteBuffer(b, 2);
 }
 
 void TStream::WriteU32(uint32_t Value) {
-    const uint8_t b[4] = {uint8_t(Value), uint8_t(Value >> 8), uint8_t(Value >> 16),
-                          uint8_t(Value >> 24)};
+    uint8_t b[4];
+    qToLittleEndian(Value, b);
     WriteBuffer(b, 4);
 }
 
 void TStream::WriteI64(int64_t Value) {
     uint8_t b[8];
-    for (int i = 0; i < 8; ++i)
-        b[i] = uint8_t(uint64_t(Value) >> (8 * i));
+    qToLittleEndian(Value, b);
     WriteBuffer(b, 8);
 }
 

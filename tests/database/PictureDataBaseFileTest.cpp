@@ -1,4 +1,5 @@
 #include "database/PictureDataBaseFile.h"
+#include "ReferencePictureDataBase.h"
 #include "TestSupport.h"
 #include "database/PictureDataBase.h"
 #include "database/StorageStream.h"
@@ -86,6 +87,62 @@ TEST(PictureDataBaseFile, ByteSizesFollowTheFrameLayout) {
     EXPECT_EQ(QFileInfo(twelve).size(), expected);
     FreePictureObjectArray(one);
     FreePictureObjectArray(many);
+}
+
+// The writer streams its frames; the file must be byte for byte the one the container makes
+// from the same frames held whole in memory.
+TEST(PictureDataBaseFile, StreamedBytesEqualTheContainersOwn) {
+    QTemporaryDir dir;
+    struct Case {
+        const char* Name;
+        QString DataBaseName, Root;
+        int32_t W, H;
+        std::vector<std::pair<QString, TLumoObject>> Entries;
+    };
+    TLumoObject undecoded;
+    undecoded.ImageObject = new TLumoImageObject;
+    undecoded.OriginalDimensions = {-1, 0};
+    std::vector<Case> cases;
+    cases.push_back({"empty", "", "", 50, 50, {}});
+    cases.push_back({"one",
+                     "Holiday",
+                     "/home/u/Pictures",
+                     50,
+                     50,
+                     {{"/home/u/Pictures/a.jpg", SyntheticObject(50, 50, 1)}}});
+    cases.push_back(
+        {"mixed",
+         QString::fromUtf8("Fotos \xF0\x9F\x93\xB7 ä"),
+         "",
+         7,
+         3,
+         {{QString::fromUtf8("/p/\xE2\x82\xAC/\xF0\x9F\x8C\x84.png"), SyntheticObject(7, 3, 2)},
+          {"/p/broken.jpg", undecoded},
+          {QString(300, QChar('x')), SyntheticObject(1, 1, 3)},
+          {"", SyntheticObject(13, 2, 4)}}});
+    {
+        Case eleven{"more than ten", "  ", "/r", 5, 4, {}};
+        for (int i = 0; i < 11; ++i)
+            eleven.Entries.push_back(
+                {QStringLiteral("/r/%1.png").arg(i), SyntheticObject(5, 4, i)});
+        cases.push_back(eleven);
+    }
+    for (Case& c : cases) {
+        TFileNames names;
+        TPictureObjects objects;
+        for (const auto& [n, o] : c.Entries) {
+            names << n;
+            objects.push_back(o);
+        }
+        const QString file = dir.filePath(QString::fromLatin1(c.Name) + ".lkwdb");
+        ASSERT_TRUE(
+            WritePictureDataBase(file, c.DataBaseName, names, objects, c.W, c.H, c.Root, nullptr));
+        const QByteArray expected =
+            ReferencePictureDataBaseBytes(c.DataBaseName, names, objects, c.W, c.H, c.Root);
+        ASSERT_FALSE(expected.isEmpty()) << c.Name;
+        EXPECT_EQ(ReadAll(file), expected) << c.Name;
+        FreePictureObjectArray(objects);
+    }
 }
 
 TEST(PictureDataBaseFile, RealPicturesRoundTripBitIdentical) {
