@@ -5,19 +5,19 @@
 
 #include <vector>
 
-// Runs a command with the arguments after its name; returns the process exit code.
+// Runs a command with the arguments after its name; returns the process exit code. Each
+// command answers --help itself.
 using TCliCommandFunc = int (*)(const QStringList& Arguments);
 
 struct TCliCommand {
     const char* Name;
-    const char* Usage;
+    const char* Summary; // one line for the list of commands
     TCliCommandFunc Run;
 };
 
-std::vector<TCliCommand>& CliCommands();
+// The registered commands, sorted by name.
+const std::vector<TCliCommand>& CliCommands();
 
 struct TCliCommandRegistration {
-    TCliCommandRegistration(const char* Name, const char* Usage, TCliCommandFunc Run) {
-        CliCommands().push_back({Name, Usage, Run});
-    }
+    TCliCommandRegistration(const char* Name, const char* Summary, TCliCommandFunc Run);
 };

@@ -4,33 +4,7 @@
 
 #include <QCoreApplication>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
-
-namespace {
-std::atomic<bool> InterruptRequested{false};
-
-extern "C" void OnDataBaseInterrupt(int) {
-    InterruptRequested.store(true);
-}
-} // namespace
-
-TCliInterrupt::TCliInterrupt() {
-    InterruptRequested.store(false);
-    struct sigaction action {};
-    action.sa_handler = OnDataBaseInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &FPrevious);
-}
-
-TCliInterrupt::~TCliInterrupt() {
-    sigaction(SIGINT, &FPrevious, nullptr);
-}
-
-bool TCliInterrupt::Requested() {
-    return InterruptRequested.load();
-}
 
 bool IsDataBaseError(TMessageId Id) {
     return Id == TMessageId::DataBaseLoadError || Id == TMessageId::DataBaseSaveError;

@@ -3,26 +3,15 @@
 // stderr, the questions are answered from the command line, refusals and load or save errors
 // are printed and remembered, and Ctrl+C is the Stop button.
 
+#include "cli/CliInterrupt.h"
 #include "database/DataBaseCommands.h"
 #include "search/SearchHost.h"
 
 #include <QString>
 
-#include <csignal>
 #include <functional>
 
 class TSearchSession;
-
-// Installs the Ctrl+C handler for the life of the object.
-class TCliInterrupt {
-public:
-    TCliInterrupt();
-    ~TCliInterrupt();
-    static bool Requested();
-
-private:
-    struct sigaction FPrevious {};
-};
 
 class TCliDataBaseHost : public TSearchHost {
 public:

@@ -1,6 +1,11 @@
 #include "cli/CliOutput.h"
 
+#include "cli/CliParser.h"
 #include "picture/FreeImageLibrary.h"
+#include "search/DebugLoadCrashFile.h"
+#include "search/Settings.h"
+
+#include <QFileInfo>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -9,11 +14,14 @@
 #include <cmath>
 #include <cstdio>
 
-bool TakeOutputFormat(QStringList& Arguments, TOutputFormat& Format, QString& Error) {
-    const qsizetype i = Arguments.indexOf(QStringLiteral("--format"));
-    if (i < 0)
+void AddFormatOption(TCliParser& Parser) {
+    Parser.AddOption("format", "Output as text (the default) or json.", "text|json");
+}
+
+bool ReadFormat(const TCliParser& Parser, TOutputFormat& Format, QString& Error) {
+    if (!Parser.IsSet("format"))
         return true;
-    const QString value = i + 1 < Arguments.size() ? Arguments[i + 1] : QString();
+    const QString value = Parser.Value("format");
     if (value == QLatin1String("text"))
         Format = ofText;
     else if (value == QLatin1String("json"))
@@ -22,7 +30,6 @@ bool TakeOutputFormat(QStringList& Arguments, TOutputFormat& Format, QString& Er
         Error = QStringLiteral("Bad value for --format: \"%1\" (expected text or json)").arg(value);
         return false;
     }
-    Arguments.remove(i, 2);
     return true;
 }
 
@@ -42,8 +49,23 @@ QString JsonString(const QString& Value) {
     return array.mid(1, array.size() - 2);
 }
 
-void WarnWithoutFreeImage() {
+TSettings StoredSettings() {
+    TSettings settings;
+    settings.Load(SettingsFileName());
+    return settings;
+}
+
+void PrepareToLoadPictures() {
     if (!LoadFreeImageLibrary())
         std::fprintf(stderr, "Warning: the FreeImage library could not be loaded; "
                              "Qt's picture readers are used instead.\n");
+    const QString crashFile = DebugLoadCrashFileName();
+    if (crashFile.isEmpty() || !QFileInfo::exists(crashFile))
+        return;
+    std::fprintf(stderr,
+                 "Warning: an earlier debug run ended while it was loading this picture: %s\n"
+                 "  The picture may crash the decoder; remove it from the folders you search. A "
+                 "search with --debug\n  loads with one worker and names the picture that "
+                 "crashes. Crash file: %s\n",
+                 qPrintable(ReadDebugLoadCrashFile(crashFile)), qPrintable(crashFile));
 }

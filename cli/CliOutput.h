@@ -1,18 +1,26 @@
 #pragma once
-// Small output helpers shared by the picture commands of lookwise-cli.
+// Helpers shared by the commands of lookwise-cli: output formats, JSON texts, the settings, and
+// the warnings printed before pictures are loaded.
 
 #include <QString>
-#include <QStringList>
+
+class TCliParser;
+struct TSettings;
 
 enum TOutputFormat { ofText, ofJson };
 
-// Takes "--format text|json" out of Arguments; false with Error for another value.
-bool TakeOutputFormat(QStringList& Arguments, TOutputFormat& Format, QString& Error);
+void AddFormatOption(TCliParser& Parser);
+// The --format given (text when none); false with Error for another value.
+bool ReadFormat(const TCliParser& Parser, TOutputFormat& Format, QString& Error);
 
 // A double as JSON text that always reads as a number with a fraction ("100.0", "62.5").
 QString JsonNumber(double Value);
 // A string as a quoted JSON text.
 QString JsonString(const QString& Value);
 
-// Loads the picture library; says on stderr when Qt's readers stand in for it.
-void WarnWithoutFreeImage();
+// The settings of the configuration file, as the window would start with them.
+TSettings StoredSettings();
+
+// Loads the picture library before a command loads pictures, saying on stderr when Qt's readers
+// stand in for it, and warns when a debug run that crashed left its crash file.
+void PrepareToLoadPictures();

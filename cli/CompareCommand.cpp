@@ -2,10 +2,12 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
+#include "cli/CliParser.h"
 #include "cli/CompareOptions.h"
 #include "engine/LumoCompare.h"
 #include "picture/FreeImageLibrary.h"
 #include "picture/PictureLoad.h"
+#include "search/Settings.h"
 
 #include <QFileInfo>
 
@@ -30,24 +32,24 @@ bool LoadForCompare(const QString& FileName, TLumoObject& Obj,
 }
 
 int RunCompare(const QStringList& Arguments) {
-    QStringList args = Arguments;
-    TCompareOptions options = DefaultCompareOptions();
+    TCliParser parser("compare", "SEARCH-IN SEARCH-FOR [options]",
+                      "Load both pictures as the search does and compare them. The compare "
+                      "options of the settings are the defaults.");
+    parser.AddPositional("SEARCH-IN", "The picture searched in (a candidate of a search).");
+    parser.AddPositional("SEARCH-FOR", "The picture searched for (the search picture).");
+    AddCompareOptions(parser);
+    AddFormatOption(parser);
+    if (const auto exit = parser.Parse(Arguments))
+        return *exit;
+    TCompareOptions options = CompareOptionsFromSettings(StoredSettings());
     QString error;
     TOutputFormat format = ofText;
-    if (!TakeOutputFormat(args, format, error) || !ParseCompareOptions(args, options, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
-    for (const QString& a : args)
-        if (a.startsWith(QLatin1String("--"))) {
-            std::fprintf(stderr, "Unknown option: %s\n", qPrintable(a));
-            return 2;
-        }
-    if (args.size() != 2) {
-        std::fprintf(stderr, "compare takes two picture files: SEARCH-IN SEARCH-FOR\n");
-        return 2;
-    }
-    WarnWithoutFreeImage();
+    if (!ReadFormat(parser, format, error) || !ReadCompareOptions(parser, options, error))
+        return UsageError(error);
+    const QStringList args = parser.Positional();
+    if (args.size() != 2)
+        return UsageError(QStringLiteral("compare takes two picture files: SEARCH-IN SEARCH-FOR"));
+    PrepareToLoadPictures();
 
     // The file names outlive the objects that point at them.
     const QString searchInName = QFileInfo(args[0]).absoluteFilePath();
@@ -103,9 +105,6 @@ int RunCompare(const QStringList& Arguments) {
 }
 
 const TCliCommandRegistration
-    Registration("compare",
-                 "compare SEARCH-IN SEARCH-FOR [compare options] [--format text|json]\n"
-                 "      load both pictures as the search does and compare them",
-                 RunCompare);
+    Registration("compare", "load two pictures as the search does and compare them", RunCompare);
 
 } // namespace

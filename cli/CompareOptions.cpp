@@ -1,34 +1,41 @@
 #include "cli/CompareOptions.h"
 
+#include "cli/CliParser.h"
 #include "picture/PictureLoad.h"
+#include "search/Settings.h"
 
 #include <QRegularExpression>
 
 #include <optional>
 
-const char* const CompareOptionsHelp =
-    "  --size WxH         compare size, each side 1..10000 (default 50x50)\n"
-    "  --difference N     allowed pixel difference in tenths of a percent, 10..900 (default 150)\n"
-    "  --tolerance N      tolerance of all four channels, 0..100 (default 35)\n"
-    "  --alpha N, --red N, --green N, --blue N   tolerance of one channel, 0..100\n"
-    "  --resampler N      0 box, 1 bicubic, 2 bilinear, 3 B-spline, 4 Catmull-Rom, 5 Lanczos3\n"
-    "                     (default 2)\n"
-    "  --multiple         report every matching placement, not only the first\n"
-    "  --fast-jpeg        decode JPEGs at a reduced size before resampling\n";
-
 TCompareOptions DefaultCompareOptions() {
+    return CompareOptionsFromSettings(TSettings());
+}
+
+TCompareOptions CompareOptionsFromSettings(const TSettings& Settings) {
     TCompareOptions o;
-    o.LoadParameters.Mode = lmResampled;
-    o.LoadParameters.Width = 50;
-    o.LoadParameters.Height = 50;
-    o.LoadParameters.Resampler = 2;
-    TLumoProcessParameters& p = o.ProcessParameters;
-    p = TLumoProcessParameters();
-    p.CompareType = ctARGBTolerance;
-    p.ARGBATolerance = p.ARGBRTolerance = p.ARGBGTolerance = p.ARGBBTolerance = 35;
-    o.DifferenceSlider = 150;
-    p.DifferenceTolerance = DifferenceToleranceFor(50, 50, 150);
+    o.LoadParameters = Settings.LoadParameters();
+    o.ProcessParameters = Settings.ProcessParameters();
+    o.DifferenceSlider = Settings.PixelDifferenceTolerance;
     return o;
+}
+
+void AddCompareOptions(TCliParser& Parser) {
+    Parser.AddOption("size", "Compare size, each side 1..10000 (default 50x50).", "WxH");
+    Parser.AddOption("difference",
+                     "Allowed pixel difference in tenths of a percent, 10..900 (default 150).",
+                     "N");
+    Parser.AddOption("tolerance", "Tolerance of all four channels, 0..100 (default 35).", "N");
+    Parser.AddOption("alpha", "Tolerance of the alpha channel, 0..100.", "N");
+    Parser.AddOption("red", "Tolerance of the red channel, 0..100.", "N");
+    Parser.AddOption("green", "Tolerance of the green channel, 0..100.", "N");
+    Parser.AddOption("blue", "Tolerance of the blue channel, 0..100.", "N");
+    Parser.AddOption("resampler",
+                     "0 box, 1 bicubic, 2 bilinear, 3 B-spline, 4 Catmull-Rom, 5 Lanczos3 "
+                     "(default 2).",
+                     "N");
+    Parser.AddOption("multiple", "Report every matching placement, not only the first.");
+    Parser.AddOption("fast-jpeg", "Decode JPEGs at a reduced size before resampling.");
 }
 
 namespace {
@@ -43,75 +50,52 @@ std::optional<int32_t> IntegerIn(const QString& Text, int32_t Low, int32_t High)
 
 } // namespace
 
-bool ParseCompareOptions(QStringList& Arguments, TCompareOptions& Options, QString& Error) {
+bool ReadCompareOptions(const TCliParser& Parser, TCompareOptions& Options, QString& Error) {
     TCompareOptions o = Options;
-    std::optional<int32_t> all, channel[4]; // alpha, red, green, blue
-    QStringList rest;
-    static const QRegularExpression sizePattern(QStringLiteral("^(\\d+)[xX](\\d+)$"));
-    static const char* const channelNames[4] = {"--alpha", "--red", "--green", "--blue"};
-
-    for (qsizetype i = 0; i < Arguments.size(); ++i) {
-        const QString& a = Arguments[i];
-        auto value = [&](QString& v) {
-            if (i + 1 >= Arguments.size()) {
-                Error = QStringLiteral("Missing value after %1").arg(a);
-                return false;
-            }
-            v = Arguments[++i];
+    auto bad = [&](const char* Name, const char* What) {
+        Error = QStringLiteral("Bad value for --%1: \"%2\" (%3)")
+                    .arg(QLatin1String(Name), Parser.Value(Name), QLatin1String(What));
+        return false;
+    };
+    // A value of 0..100 when the option is given; false after a bad one.
+    auto tolerance = [&](const char* Name, std::optional<int32_t>& Value) {
+        if (!Parser.IsSet(Name))
             return true;
-        };
-        auto bad = [&](const QString& v, const char* What) {
-            Error = QStringLiteral("Bad value for %1: \"%2\" (%3)").arg(a, v, QLatin1String(What));
-            return false;
-        };
-        QString v;
-        if (a == QLatin1String("--multiple")) {
-            o.ProcessParameters.MultipleMatches = true;
-        } else if (a == QLatin1String("--fast-jpeg")) {
-            o.LoadParameters.Mode = lmFastResampled;
-        } else if (a == QLatin1String("--size")) {
-            if (!value(v))
-                return false;
-            const auto m = sizePattern.match(v);
-            const auto w = m.hasMatch() ? IntegerIn(m.captured(1), 1, 10000) : std::nullopt;
-            const auto h = m.hasMatch() ? IntegerIn(m.captured(2), 1, 10000) : std::nullopt;
-            if (!w || !h)
-                return bad(v, "expected WxH, each side 1..10000");
-            o.LoadParameters.Width = *w;
-            o.LoadParameters.Height = *h;
-        } else if (a == QLatin1String("--difference")) {
-            if (!value(v))
-                return false;
-            const auto d = IntegerIn(v, 10, 900);
-            if (!d)
-                return bad(v, "expected 10..900");
-            o.DifferenceSlider = *d;
-        } else if (a == QLatin1String("--resampler")) {
-            if (!value(v))
-                return false;
-            const auto r = IntegerIn(v, 0, 5);
-            if (!r)
-                return bad(v, "expected 0..5");
-            o.LoadParameters.Resampler = *r;
-        } else if (a == QLatin1String("--tolerance")) {
-            if (!value(v))
-                return false;
-            if (!(all = IntegerIn(v, 0, 100)))
-                return bad(v, "expected 0..100");
-        } else {
-            int c = 0;
-            while (c < 4 && a != QLatin1String(channelNames[c]))
-                ++c;
-            if (c == 4) {
-                rest << a;
-                continue;
-            }
-            if (!value(v))
-                return false;
-            if (!(channel[c] = IntegerIn(v, 0, 100)))
-                return bad(v, "expected 0..100");
-        }
+        Value = IntegerIn(Parser.Value(Name), 0, 100);
+        return Value ? true : bad(Name, "expected 0..100");
+    };
+
+    if (Parser.IsSet("multiple"))
+        o.ProcessParameters.MultipleMatches = true;
+    if (Parser.IsSet("fast-jpeg"))
+        o.LoadParameters.Mode = lmFastResampled;
+    if (Parser.IsSet("size")) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d+)[xX](\\d+)$"));
+        const auto m = pattern.match(Parser.Value("size"));
+        const auto w = m.hasMatch() ? IntegerIn(m.captured(1), 1, 10000) : std::nullopt;
+        const auto h = m.hasMatch() ? IntegerIn(m.captured(2), 1, 10000) : std::nullopt;
+        if (!w || !h)
+            return bad("size", "expected WxH, each side 1..10000");
+        o.LoadParameters.Width = *w;
+        o.LoadParameters.Height = *h;
     }
+    if (Parser.IsSet("difference")) {
+        const auto d = IntegerIn(Parser.Value("difference"), 10, 900);
+        if (!d)
+            return bad("difference", "expected 10..900");
+        o.DifferenceSlider = *d;
+    }
+    if (Parser.IsSet("resampler")) {
+        const auto r = IntegerIn(Parser.Value("resampler"), 0, 5);
+        if (!r)
+            return bad("resampler", "expected 0..5");
+        o.LoadParameters.Resampler = *r;
+    }
+    std::optional<int32_t> all, channel[4];
+    if (!tolerance("tolerance", all) || !tolerance("alpha", channel[0]) ||
+        !tolerance("red", channel[1]) || !tolerance("green", channel[2]) ||
+        !tolerance("blue", channel[3]))
+        return false;
 
     // A channel's own option wins over --tolerance, whatever their order.
     TLumoProcessParameters& p = o.ProcessParameters;
@@ -123,6 +107,46 @@ bool ParseCompareOptions(QStringList& Arguments, TCompareOptions& Options, QStri
     p.DifferenceTolerance =
         DifferenceToleranceFor(o.LoadParameters.Width, o.LoadParameters.Height, o.DifferenceSlider);
     Options = o;
-    Arguments = rest;
+    return true;
+}
+
+void AddFileTypesOption(TCliParser& Parser) {
+    Parser.AddOption("types",
+                     "File types to search for this run, as extensions separated by commas "
+                     "(jpg,png,tif); by default the checked rows of the settings.",
+                     "LIST");
+}
+
+bool ReadFileTypes(const TCliParser& Parser, TFileTypeRows& Rows, QString& Error) {
+    if (!Parser.IsSet("types"))
+        return true;
+    TFileTypeRows rows = Rows;
+    for (TFileTypeRow& row : rows)
+        row.Checked = false;
+    const QStringList wanted = Parser.Value("types").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (QString type : wanted) {
+        type = type.trimmed().toUpper();
+        if (type.startsWith(QLatin1String("*.")))
+            type.remove(0, 1);
+        else if (!type.startsWith(QLatin1Char('.')))
+            type.prepend(QLatin1Char('.'));
+        bool known = false;
+        for (TFileTypeRow& row : rows)
+            if (row.Pattern.mid(1) == type)
+                row.Checked = known = true;
+        if (!known) {
+            QStringList all;
+            for (const TFileTypeRow& row : rows)
+                all << row.Pattern.mid(2).toLower();
+            Error = QStringLiteral("Unknown file type: %1 (known types: %2)")
+                        .arg(type.mid(1).toLower(), all.join(QLatin1Char(',')));
+            return false;
+        }
+    }
+    if (wanted.isEmpty()) {
+        Error = QStringLiteral("--types needs at least one file type");
+        return false;
+    }
+    Rows = rows;
     return true;
 }

@@ -1,12 +1,16 @@
 #pragma once
-// The compare options shared by the commands that load and compare pictures as the search does:
+// The options shared by the commands that load and compare pictures as the search does:
 // --size WxH, --difference N, --tolerance N, --alpha/--red/--green/--blue N, --resampler 0..5,
-// --multiple and --fast-jpeg.
+// --multiple and --fast-jpeg; and --types, the file types of a folder walk. Their defaults come
+// from the settings; what the command line gives wins.
 
 #include "engine/LumoTypes.h"
+#include "search/PictureFileFilter.h"
 
 #include <QString>
-#include <QStringList>
+
+class TCliParser;
+struct TSettings;
 
 struct TCompareOptions {
     TLumoLoadParameters LoadParameters;       // Mode 1, 50 x 50, bilinear
@@ -14,12 +18,17 @@ struct TCompareOptions {
     int32_t DifferenceSlider = 150;           // "Allowed pixel difference", tenths of a percent
 };
 
-// The search's defaults.
+// The search's defaults of a first start.
 TCompareOptions DefaultCompareOptions();
+// The compare options the window would search with under these settings.
+TCompareOptions CompareOptionsFromSettings(const TSettings& Settings);
 
-// Takes the compare options out of Arguments (leaving everything else in order) into Options.
-// False with Error set for a bad or missing value; Options then holds no partial result.
-bool ParseCompareOptions(QStringList& Arguments, TCompareOptions& Options, QString& Error);
+void AddCompareOptions(TCliParser& Parser);
+// Applies the compare options given on the command line over Options. False with Error set for
+// a bad value; Options then holds no partial result.
+bool ReadCompareOptions(const TCliParser& Parser, TCompareOptions& Options, QString& Error);
 
-// Help text of the options, one per line, indented by two spaces.
-extern const char* const CompareOptionsHelp;
+void AddFileTypesOption(TCliParser& Parser);
+// With --types, checks exactly the rows of the listed extensions ("jpg,PNG,.tif"); false with
+// Error for an extension that is not in the file type list.
+bool ReadFileTypes(const TCliParser& Parser, TFileTypeRows& Rows, QString& Error);

@@ -4,8 +4,10 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDataBaseHost.h"
 #include "cli/CliOutput.h"
+#include "cli/CliParser.h"
 #include "cli/CompareOptions.h"
 #include "database/DataBaseCommands.h"
+#include "search/Settings.h"
 
 #include <QFileInfo>
 
@@ -14,62 +16,30 @@
 
 namespace {
 
-// Exit codes: refusals and failures 1, usage errors 2, Ctrl+C 130.
-constexpr int ExitRefused = 1;
-constexpr int ExitUsage = 2;
-constexpr int ExitStopped = 130;
-
 int Usage(const QString& Error) {
-    std::fprintf(stderr, "%s\n", qPrintable(Error));
-    return ExitUsage;
+    return UsageError(Error);
 }
 
 int Refuse(const QString& Error) {
-    std::fprintf(stderr, "%s\n", qPrintable(Error));
-    return ExitRefused;
+    return Refusal(Error);
 }
 
-// Takes "--flag" out of Args; true when it was there.
-bool TakeFlag(QStringList& Args, const char* Flag) {
-    return Args.removeAll(QLatin1String(Flag)) > 0;
-}
-
-// Takes "--option VALUE" out of Args; false with Error when the value is missing.
-bool TakeOption(QStringList& Args, const char* Option, QString& Value, QString& Error) {
-    const qsizetype i = Args.indexOf(QLatin1String(Option));
-    if (i < 0)
-        return true;
-    if (i + 1 >= Args.size()) {
-        Error = QStringLiteral("Missing value for %1").arg(QLatin1String(Option));
+// The one positional argument; false with Error otherwise.
+bool OnlyArgument(const TCliParser& Parser, const char* What, QString& Value, QString& Error) {
+    const QStringList args = Parser.Positional();
+    if (args.size() != 1) {
+        Error = args.isEmpty() ? QStringLiteral("Missing %1").arg(QLatin1String(What))
+                               : QStringLiteral("Unexpected argument: %1").arg(args[1]);
         return false;
     }
-    Value = Args[i + 1];
-    Args.remove(i, 2);
+    Value = args.first();
     return true;
 }
 
-// The one positional argument left after the options; false with Error otherwise.
-bool TakeOnlyArgument(QStringList& Args, const char* What, QString& Value, QString& Error) {
-    for (const QString& a : Args)
-        if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
-            Error = QStringLiteral("Unknown option: %1").arg(a);
-            return false;
-        }
-    if (Args.size() != 1) {
-        Error = Args.isEmpty() ? QStringLiteral("Missing %1").arg(QLatin1String(What))
-                               : QStringLiteral("Unexpected argument: %1").arg(Args[1]);
-        return false;
-    }
-    Value = Args.first();
-    return true;
-}
-
-bool NoArgumentsLeft(const QStringList& Args, QString& Error) {
-    if (Args.isEmpty())
+bool NoArguments(const TCliParser& Parser, QString& Error) {
+    if (Parser.Positional().isEmpty())
         return true;
-    Error = Args.first().startsWith(QLatin1Char('-'))
-                ? QStringLiteral("Unknown option: %1").arg(Args.first())
-                : QStringLiteral("Unexpected argument: %1").arg(Args.first());
+    Error = QStringLiteral("Unexpected argument: %1").arg(Parser.Positional().first());
     return false;
 }
 
@@ -89,19 +59,37 @@ struct TCliDataBaseRun {
 
 // ---- create ---------------------------------------------------------------------------------
 
-int RunCreate(QStringList Args) {
-    QString folder, output, name, error;
-    TCompareOptions compare = DefaultCompareOptions();
-    const bool quiet = TakeFlag(Args, "--quiet");
-    if (!TakeOption(Args, "--folder", folder, error) ||
-        !TakeOption(Args, "--output", output, error) || !TakeOption(Args, "--name", name, error) ||
-        !ParseCompareOptions(Args, compare, error) || !NoArgumentsLeft(Args, error))
+int RunCreate(const QStringList& Args) {
+    TCliParser parser("database create", "--folder DIR --output FILE.lkwdb [options]",
+                      "Load the pictures of a folder and save them as a picture database. The "
+                      "compare size, resampler and file types of the settings are the defaults.");
+    parser.AddOption("folder", "The folder whose pictures (with its subfolders) are loaded.",
+                     "DIR");
+    parser.AddOption("output", "The picture database file to write.", "FILE.lkwdb");
+    parser.AddOption("name",
+                     "The name of the picture database (default \"New picture "
+                     "database\").",
+                     "NAME");
+    AddCompareOptions(parser);
+    AddFileTypesOption(parser);
+    parser.AddOption("quiet", "Print no status lines.");
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
+    const TSettings settings = StoredSettings();
+    TCompareOptions compare = CompareOptionsFromSettings(settings);
+    TFileTypeRows fileTypes = settings.FileTypes;
+    QString error;
+    if (!ReadCompareOptions(parser, compare, error) || !ReadFileTypes(parser, fileTypes, error) ||
+        !NoArguments(parser, error))
         return Usage(error);
+    const QString folder = parser.Value("folder"), output = parser.Value("output");
+    const QString name = parser.Value("name");
+    const bool quiet = parser.IsSet("quiet");
     if (folder.isEmpty() || output.isEmpty())
         return Usage(QStringLiteral("database create needs --folder DIR and --output FILE"));
     if (!QFileInfo(folder).isDir())
         return Refuse(QStringLiteral("Folder not found: ") + folder);
-    WarnWithoutFreeImage();
+    PrepareToLoadPictures();
 
     TCliDataBaseRun run(quiet);
     TSearchSession& session = run.Session;
@@ -109,6 +97,7 @@ int RunCreate(QStringList Args) {
     session.SpinEditResampleY = compare.LoadParameters.Height;
     session.Resampler = compare.LoadParameters.Resampler;
     session.LoadMode = compare.LoadParameters.Mode;
+    session.FileTypes = fileTypes;
     session.LoadLocationPictures(QFileInfo(folder).absoluteFilePath());
     if (session.AbortProcessing || run.Host.Stopped)
         return ExitStopped;
@@ -131,11 +120,18 @@ int RunCreate(QStringList Args) {
 
 // ---- info -----------------------------------------------------------------------------------
 
-int RunInfo(QStringList Args) {
+int RunInfo(const QStringList& Args) {
+    TCliParser parser("database info", "FILE.lkwdb [options]",
+                      "Name, root folder, dimensions and pictures of a picture database.");
+    parser.AddPositional("FILE.lkwdb", "The picture database file.");
+    parser.AddOption("entries", "Also list every picture with its sizes and file time.");
+    AddFormatOption(parser);
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
     TOutputFormat format = ofText;
     QString file, error;
-    const bool entries = TakeFlag(Args, "--entries");
-    if (!TakeOutputFormat(Args, format, error) || !TakeOnlyArgument(Args, "FILE", file, error))
+    const bool entries = parser.IsSet("entries");
+    if (!ReadFormat(parser, format, error) || !OnlyArgument(parser, "FILE", file, error))
         return Usage(error);
 
     QString name, root;
@@ -195,23 +191,35 @@ int RunInfo(QStringList Args) {
 
 // ---- refresh --------------------------------------------------------------------------------
 
-int RunRefresh(QStringList Args) {
-    QString file, error, resampler;
-    const bool quiet = TakeFlag(Args, "--quiet");
-    if (!TakeOption(Args, "--resampler", resampler, error) ||
-        !TakeOnlyArgument(Args, "FILE", file, error))
+int RunRefresh(const QStringList& Args) {
+    TCliParser parser("database refresh", "FILE.lkwdb [options]",
+                      "Drop vanished pictures, add new ones and reload changed ones from the "
+                      "folder of a picture database. The resampler and file types of the "
+                      "settings are the defaults.");
+    parser.AddPositional("FILE.lkwdb", "The picture database file.");
+    parser.AddOption("resampler",
+                     "0 box, 1 bicubic, 2 bilinear, 3 B-spline, 4 Catmull-Rom, 5 Lanczos3.", "N");
+    parser.AddOption("quiet", "Print no status lines.");
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
+    const TSettings settings = StoredSettings();
+    QString file, error;
+    const QString resampler = parser.Value("resampler");
+    const bool quiet = parser.IsSet("quiet");
+    if (!OnlyArgument(parser, "FILE", file, error))
         return Usage(error);
     bool ok = true;
-    const int resamplerIndex = resampler.isEmpty() ? 2 : resampler.toInt(&ok);
+    const int resamplerIndex = resampler.isEmpty() ? settings.Resampler : resampler.toInt(&ok);
     if (!ok || resamplerIndex < 0 || resamplerIndex > 5)
         return Usage(
             QStringLiteral("Bad value for --resampler: \"%1\" (expected 0..5)").arg(resampler));
     if (!QFileInfo(file).isFile())
         return Refuse(QStringLiteral("File not found: ") + file);
-    WarnWithoutFreeImage();
+    PrepareToLoadPictures();
 
     TCliDataBaseRun run(quiet);
     run.Session.Resampler = resamplerIndex;
+    run.Session.FileTypes = settings.FileTypes;
     if (!run.Commands.AddPictureDataBaseToList(QFileInfo(file).absoluteFilePath(), false))
         return ExitRefused;
     run.Commands.SelectedRow = 0;
@@ -238,11 +246,17 @@ bool LoadList(TCliDataBaseRun& Run) {
     return true;
 }
 
-int RunList(QStringList Args) {
+int RunList(const QStringList& Args) {
+    TCliParser parser("database list", "[options]",
+                      "The picture database list of the configuration folder.");
+    AddFormatOption(parser);
+    parser.AddOption("quiet", "Print no status lines.");
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
     TOutputFormat format = ofText;
     QString error;
-    const bool quiet = TakeFlag(Args, "--quiet");
-    if (!TakeOutputFormat(Args, format, error) || !NoArgumentsLeft(Args, error))
+    const bool quiet = parser.IsSet("quiet");
+    if (!ReadFormat(parser, format, error) || !NoArguments(parser, error))
         return Usage(error);
     TCliDataBaseRun run(quiet);
     if (!LoadList(run))
@@ -277,11 +291,18 @@ int RunList(QStringList Args) {
     return 0;
 }
 
-int RunAdd(QStringList Args) {
+int RunAdd(const QStringList& Args) {
+    TCliParser parser("database add", "FILE.lkwdb [options]",
+                      "Add a picture database to the list of the configuration folder.");
+    parser.AddPositional("FILE.lkwdb", "The picture database file.");
+    parser.AddOption("checked", "Check the new row, so database searches include it.");
+    parser.AddOption("quiet", "Print no status lines.");
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
     QString file, error;
-    const bool quiet = TakeFlag(Args, "--quiet");
-    const bool checked = TakeFlag(Args, "--checked");
-    if (!TakeOnlyArgument(Args, "FILE", file, error))
+    const bool quiet = parser.IsSet("quiet");
+    const bool checked = parser.IsSet("checked");
+    if (!OnlyArgument(parser, "FILE", file, error))
         return Usage(error);
     if (!QFileInfo(file).isFile())
         return Refuse(QStringLiteral("File not found: ") + file);
@@ -298,11 +319,18 @@ int RunAdd(QStringList Args) {
     return 0;
 }
 
-int RunRemove(QStringList Args) {
+int RunRemove(const QStringList& Args) {
+    TCliParser parser("database remove", "N [options]",
+                      "Remove row N from the picture database list of the configuration folder.");
+    parser.AddPositional("N", "The row number, as database list shows it.");
+    parser.AddOption("delete-file", "Delete the picture database file as well.");
+    parser.AddOption("quiet", "Print no status lines.");
+    if (const auto exit = parser.Parse(Args))
+        return *exit;
     QString index, error;
-    const bool quiet = TakeFlag(Args, "--quiet");
-    const bool deleteFile = TakeFlag(Args, "--delete-file");
-    if (!TakeOnlyArgument(Args, "N", index, error))
+    const bool quiet = parser.IsSet("quiet");
+    const bool deleteFile = parser.IsSet("delete-file");
+    if (!OnlyArgument(parser, "N", index, error))
         return Usage(error);
     bool ok = false;
     const int n = index.toInt(&ok);
@@ -335,40 +363,45 @@ int RunRemove(QStringList Args) {
     return 0;
 }
 
+struct TSubcommand {
+    const char* Name;
+    const char* Summary;
+    int (*Run)(const QStringList& Arguments);
+};
+const TSubcommand Subcommands[] = {
+    {"create", "load the pictures of a folder and save them as a picture database", RunCreate},
+    {"info", "name, root folder, dimensions and pictures of a picture database", RunInfo},
+    {"refresh", "bring a picture database up to date with its folder", RunRefresh},
+    {"list", "the picture database list of the configuration folder", RunList},
+    {"add", "add a picture database to the list", RunAdd},
+    {"remove", "remove a row from the list (and delete its file)", RunRemove},
+};
+
+void PrintDataBaseHelp() {
+    std::printf("Usage: lookwise-cli database SUBCOMMAND [options]\n\n"
+                "Picture database files and the picture database list.\n\nSubcommands:\n");
+    for (const TSubcommand& c : Subcommands)
+        std::printf("  %-9s %s\n", c.Name, c.Summary);
+    std::printf("\nEach subcommand answers --help with its own options.\n");
+}
+
 int RunDataBase(const QStringList& Arguments) {
     QStringList args = Arguments;
     if (args.isEmpty())
         return Usage(QStringLiteral("database needs a subcommand: create, info, refresh, list, "
                                     "add or remove"));
     const QString sub = args.takeFirst();
-    if (sub == QLatin1String("create"))
-        return RunCreate(args);
-    if (sub == QLatin1String("info"))
-        return RunInfo(args);
-    if (sub == QLatin1String("refresh"))
-        return RunRefresh(args);
-    if (sub == QLatin1String("list"))
-        return RunList(args);
-    if (sub == QLatin1String("add"))
-        return RunAdd(args);
-    if (sub == QLatin1String("remove"))
-        return RunRemove(args);
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        PrintDataBaseHelp();
+        return ExitOK;
+    }
+    for (const TSubcommand& c : Subcommands)
+        if (sub == QLatin1String(c.Name))
+            return c.Run(args);
     return Usage(QStringLiteral("Unknown database subcommand: %1").arg(sub));
 }
 
-const TCliCommandRegistration Registration(
-    "database",
-    "database create --folder DIR --output FILE.lkwdb [--name NAME] [compare options] "
-    "[--quiet]\n"
-    "      load the pictures of a folder and save them as a picture database\n"
-    "  database info FILE.lkwdb [--entries] [--format text|json]\n"
-    "      name, root folder, dimensions and pictures of a picture database\n"
-    "  database refresh FILE.lkwdb [--resampler N] [--quiet]\n"
-    "      drop vanished pictures, add new ones and reload changed ones from its folder\n"
-    "  database list [--format text|json]\n"
-    "      the picture database list of the configuration folder\n"
-    "  database add FILE.lkwdb [--checked]    add a picture database to the list\n"
-    "  database remove N [--delete-file]      remove row N from the list (and delete its file)",
-    RunDataBase);
+const TCliCommandRegistration
+    Registration("database", "picture database files and the picture database list", RunDataBase);
 
 } // namespace

@@ -1,6 +1,8 @@
 // lookwise-cli exif FILE and details FILE: what the information panes show, as text or JSON.
 
 #include "cli/CliCommand.h"
+#include "cli/CliOutput.h"
+#include "cli/CliParser.h"
 #include "metadata/DetailsList.h"
 #include "metadata/ExifList.h"
 #include "picture/FreeImageLibrary.h"
@@ -11,6 +13,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -19,29 +22,23 @@ struct TFileArguments {
     bool Json = false;
 };
 
-// FILE [--format text|json]; false (after printing why) on a usage error.
-bool ParseFileArguments(const QStringList& Arguments, const char* Usage, TFileArguments& Out) {
-    for (int i = 0; i < Arguments.size(); ++i) {
-        const QString& a = Arguments[i];
-        if (a == "--format" && i + 1 < Arguments.size()) {
-            const QString format = Arguments[++i];
-            if (format != "json" && format != "text") {
-                std::fprintf(stderr, "Unknown format: %s\n", qPrintable(format));
-                return false;
-            }
-            Out.Json = format == "json";
-        } else if (a.startsWith("--") || !Out.FileName.isEmpty()) {
-            std::fprintf(stderr, "Usage: lookwise-cli %s\n", Usage);
-            return false;
-        } else {
-            Out.FileName = a;
-        }
-    }
-    if (Out.FileName.isEmpty()) {
-        std::fprintf(stderr, "Usage: lookwise-cli %s\n", Usage);
-        return false;
-    }
-    return true;
+// FILE [--format text|json]; empty to go on, otherwise the exit code after help or a usage
+// error was printed.
+std::optional<int> ParseFileArguments(TCliParser& Parser, const QStringList& Arguments,
+                                      TFileArguments& Out) {
+    Parser.AddPositional("FILE", "The picture file.");
+    AddFormatOption(Parser);
+    if (const auto exit = Parser.Parse(Arguments))
+        return exit;
+    TOutputFormat format = ofText;
+    QString error;
+    if (!ReadFormat(Parser, format, error))
+        return UsageError(error);
+    if (Parser.Positional().size() != 1)
+        return UsageError(Parser.HelpText().section(QLatin1Char('\n'), 0, 0));
+    Out.FileName = Parser.Positional().first();
+    Out.Json = format == ofJson;
+    return std::nullopt;
 }
 
 void PrintJson(const QJsonObject& Object) {
@@ -59,13 +56,13 @@ bool FileExists(const QString& FileName) {
     return false;
 }
 
-constexpr const char* ExifUsage = "exif FILE [--format text|json]";
-constexpr const char* DetailsUsage = "details FILE [--format text|json] [--complete]";
-
 int RunExif(const QStringList& Arguments) {
+    TCliParser parser("exif", "FILE [options]",
+                      "The EXIF list of the information panes: the tags of a picture file, "
+                      "grouped by directory.");
     TFileArguments args;
-    if (!ParseFileArguments(Arguments, ExifUsage, args))
-        return 2;
+    if (const auto exit = ParseFileArguments(parser, Arguments, args))
+        return *exit;
     if (!FileExists(args.FileName))
         return 1;
     const TExifListRows rows = ExifListRowsForFile(args.FileName);
@@ -86,11 +83,14 @@ int RunExif(const QStringList& Arguments) {
 }
 
 int RunDetails(const QStringList& Arguments) {
-    QStringList rest = Arguments;
-    const bool complete = rest.removeAll("--complete") > 0;
+    TCliParser parser("details", "FILE [options]",
+                      "The details list of the information panes: file data, picture data and "
+                      "the media information report of a file.");
+    parser.AddOption("complete", "The complete media information report.");
     TFileArguments args;
-    if (!ParseFileArguments(rest, DetailsUsage, args))
-        return 2;
+    if (const auto exit = ParseFileArguments(parser, Arguments, args))
+        return *exit;
+    const bool complete = parser.IsSet("complete");
     if (!FileExists(args.FileName))
         return 1;
     LoadFreeImageLibrary(); // the picture probe stands in for a missing or silent MediaInfo
@@ -115,7 +115,8 @@ int RunDetails(const QStringList& Arguments) {
     return 0;
 }
 
-const TCliCommandRegistration ExifRegistration("exif", ExifUsage, RunExif);
-const TCliCommandRegistration DetailsRegistration("details", DetailsUsage, RunDetails);
+const TCliCommandRegistration ExifRegistration("exif", "the EXIF list of a picture file", RunExif);
+const TCliCommandRegistration DetailsRegistration("details", "the details list of a file",
+                                                  RunDetails);
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliOutput.h"
+#include "cli/CliParser.h"
 #include "picture/FreeImageLibrary.h"
 #include "picture/HeaderProbes.h"
 #include "picture/PictureFileTypes.h"
@@ -14,23 +15,24 @@
 namespace {
 
 int RunProbe(const QStringList& Arguments) {
-    QStringList args = Arguments;
+    TCliParser parser("probe", "FILE [options]",
+                      "Format id and name, compression, header size, decoded size and bits per "
+                      "pixel of a picture file.");
+    parser.AddPositional("FILE", "The picture file.");
+    AddFormatOption(parser);
+    if (const auto exit = parser.Parse(Arguments))
+        return *exit;
     TOutputFormat format = ofText;
     QString error;
-    if (!TakeOutputFormat(args, format, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
-    if (args.size() != 1 || args[0].startsWith(QLatin1String("--"))) {
-        std::fprintf(stderr, "probe takes one picture file\n");
-        return 2;
-    }
+    if (!ReadFormat(parser, format, error))
+        return UsageError(error);
+    const QStringList args = parser.Positional();
+    if (args.size() != 1)
+        return UsageError(QStringLiteral("probe takes one picture file"));
     const QString fileName = QFileInfo(args[0]).absoluteFilePath();
-    if (!QFileInfo(fileName).isFile()) {
-        std::fprintf(stderr, "File not found: %s\n", qPrintable(fileName));
-        return 1;
-    }
-    WarnWithoutFreeImage();
+    if (!QFileInfo(fileName).isFile())
+        return Refusal(QStringLiteral("File not found: ") + fileName);
+    PrepareToLoadPictures();
 
     const int32_t formatId = GetFreeImageFileType(fileName);
     int32_t headerWidth = 0, headerHeight = 0;
@@ -75,10 +77,8 @@ int RunProbe(const QStringList& Arguments) {
     return decoded ? 0 : 1;
 }
 
-const TCliCommandRegistration Registration(
-    "probe",
-    "probe FILE [--format text|json]\n"
-    "      format id and name, compression, header size, decoded size and bits per pixel",
-    RunProbe);
+const TCliCommandRegistration
+    Registration("probe", "format, compression, header size, decoded size and depth of a picture",
+                 RunProbe);
 
 } // namespace

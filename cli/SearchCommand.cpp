@@ -3,28 +3,23 @@
 #include "cli/CliCommand.h"
 #include "cli/CliDataBaseHost.h"
 #include "cli/CliOutput.h"
+#include "cli/CliParser.h"
 #include "cli/CompareOptions.h"
 #include "database/DataBaseCommands.h"
 #include "search/SearchSession.h"
+#include "search/Settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <unistd.h>
 
 namespace {
-
-std::atomic<bool> StopRequested{false};
-
-extern "C" void OnInterrupt(int) {
-    StopRequested.store(true);
-}
 
 struct TSearchOptions {
     QString Picture;
@@ -35,7 +30,8 @@ struct TSearchOptions {
     QString DatabaseName;
     bool Quiet = false;
     TOutputFormat Format = ofText;
-    TCompareOptions Compare = DefaultCompareOptions();
+    TCompareOptions Compare;
+    TFileTypeRows FileTypes;
 };
 
 // The terminal stands in for the window: texts go to stderr, matches to stdout, questions are
@@ -104,7 +100,7 @@ public:
 
     void ProcessEvents() override {
         QCoreApplication::processEvents();
-        if (StopRequested.load() && !Stopped && Session) {
+        if (TCliInterrupt::Requested() && !Stopped && Session) {
             Stopped = true;
             Session->ToolButtonStopClick();
         }
@@ -159,72 +155,59 @@ private:
     QElapsedTimer FLiveTimer;
 };
 
-// Takes "--name VALUE" style options; false with Error when the value is missing.
-bool TakeValue(QStringList& Args, qsizetype i, QString& Value, QString& Error) {
-    if (i + 1 >= Args.size()) {
-        Error = QStringLiteral("Missing value for %1").arg(Args[i]);
-        return false;
-    }
-    Value = Args[i + 1];
-    Args.remove(i, 2);
-    return true;
+void AddSearchOptions(TCliParser& Parser) {
+    Parser.AddOption("picture", "The search picture.", "FILE");
+    Parser.AddOption("folder", "Search this folder and its subfolders.", "DIR");
+    Parser.AddOption("my-pictures", "Search the Pictures folder.");
+    Parser.AddOption("my-documents", "Search the Documents folder.");
+    Parser.AddOption("whole-computer", "Search every fixed drive.");
+    Parser.AddOption("database",
+                     "Search the pictures of this picture database; give it again for more.",
+                     "FILE.lkwdb");
+    AddCompareOptions(Parser);
+    AddFileTypesOption(Parser);
+    Parser.AddOption("debug", "Load with one worker, naming each picture in the crash file.");
+    AddFormatOption(Parser);
+    Parser.AddOption("quiet", "Print no status lines.");
+    Parser.AddOption("save-database",
+                     "Save the loaded pictures of a folder search as a picture "
+                     "database and add it to the list.",
+                     "FILE.lkwdb");
+    Parser.AddOption("name", "The name of the saved picture database.", "NAME");
 }
 
-bool ParseSearchOptions(QStringList Args, TSearchOptions& Options, QString& Error) {
-    if (!TakeOutputFormat(Args, Options.Format, Error) ||
-        !ParseCompareOptions(Args, Options.Compare, Error))
+bool ReadSearchOptions(const TCliParser& Parser, TSearchOptions& Options, QString& Error) {
+    if (!ReadFormat(Parser, Options.Format, Error) ||
+        !ReadCompareOptions(Parser, Options.Compare, Error) ||
+        !ReadFileTypes(Parser, Options.FileTypes, Error))
         return false;
-    int locations = 0;
-    auto location = [&](TSearchLocationKind Kind) {
-        Options.Location.Kind = Kind;
-        ++locations;
-    };
-    qsizetype i = 0;
-    while (i < Args.size()) {
-        const QString a = Args[i];
-        QString value;
-        if (a == QLatin1String("--picture")) {
-            if (!TakeValue(Args, i, value, Error))
-                return false;
-            Options.Picture = value;
-        } else if (a == QLatin1String("--folder")) {
-            if (!TakeValue(Args, i, value, Error))
-                return false;
-            location(TSearchLocationKind::Folder);
-            Options.Location.Folder = QFileInfo(value).absoluteFilePath();
-        } else if (a == QLatin1String("--database")) {
-            if (!TakeValue(Args, i, value, Error))
-                return false;
-            if (Options.Databases.isEmpty())
-                location(TSearchLocationKind::DataBases);
-            Options.Databases.append(value);
-        } else if (a == QLatin1String("--save-database")) {
-            if (!TakeValue(Args, i, Options.SaveDatabase, Error))
-                return false;
-        } else if (a == QLatin1String("--name")) {
-            if (!TakeValue(Args, i, Options.DatabaseName, Error))
-                return false;
-        } else if (a == QLatin1String("--my-pictures") || a == QLatin1String("--my-documents") ||
-                   a == QLatin1String("--whole-computer") || a == QLatin1String("--debug") ||
-                   a == QLatin1String("--quiet")) {
-            if (a == QLatin1String("--my-pictures"))
-                location(TSearchLocationKind::MyPictures);
-            else if (a == QLatin1String("--my-documents"))
-                location(TSearchLocationKind::MyDocuments);
-            else if (a == QLatin1String("--whole-computer"))
-                location(TSearchLocationKind::WholeComputer);
-            else if (a == QLatin1String("--debug"))
-                Options.Location.DebugMode = true;
-            else
-                Options.Quiet = true;
-            Args.removeAt(i);
-        } else {
-            Error = a.startsWith(QLatin1String("-"))
-                        ? QStringLiteral("Unknown option: %1").arg(a)
-                        : QStringLiteral("Unexpected argument: %1").arg(a);
-            return false;
-        }
+    if (!Parser.Positional().isEmpty()) {
+        Error = QStringLiteral("Unexpected argument: %1").arg(Parser.Positional().first());
+        return false;
     }
+    int locations = 0;
+    auto location = [&](const char* Option, TSearchLocationKind Kind) {
+        const int given = int(Parser.Parser().optionNames().count(QLatin1String(Option)));
+        if (given > 0)
+            Options.Location.Kind = Kind;
+        locations += given;
+    };
+    location("my-pictures", TSearchLocationKind::MyPictures);
+    location("my-documents", TSearchLocationKind::MyDocuments);
+    location("whole-computer", TSearchLocationKind::WholeComputer);
+    location("folder", TSearchLocationKind::Folder);
+    if (Parser.IsSet("folder"))
+        Options.Location.Folder = QFileInfo(Parser.Value("folder")).absoluteFilePath();
+    Options.Databases = Parser.Values("database");
+    if (!Options.Databases.isEmpty()) {
+        Options.Location.Kind = TSearchLocationKind::DataBases;
+        ++locations;
+    }
+    Options.Picture = Parser.Value("picture");
+    Options.SaveDatabase = Parser.Value("save-database");
+    Options.DatabaseName = Parser.Value("name");
+    Options.Location.DebugMode = Parser.IsSet("debug");
+    Options.Quiet = Parser.IsSet("quiet");
     if (Options.Picture.isEmpty()) {
         Error = QStringLiteral("search needs --picture FILE");
         return false;
@@ -247,13 +230,22 @@ bool ParseSearchOptions(QStringList Args, TSearchOptions& Options, QString& Erro
 }
 
 int RunSearch(const QStringList& Arguments) {
+    TCliParser parser("search",
+                      "--picture FILE (--folder DIR | --my-pictures | --my-documents |\n"
+                      "         --whole-computer | --database FILE.lkwdb...) [options]",
+                      "Find the pictures of a location that look like the search picture. The "
+                      "compare options and file types of the settings are the defaults.");
+    AddSearchOptions(parser);
+    if (const auto exit = parser.Parse(Arguments))
+        return *exit;
+    const TSettings settings = StoredSettings();
     TSearchOptions options;
+    options.Compare = CompareOptionsFromSettings(settings);
+    options.FileTypes = settings.FileTypes;
     QString error;
-    if (!ParseSearchOptions(Arguments, options, error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
-    WarnWithoutFreeImage();
+    if (!ReadSearchOptions(parser, options, error))
+        return UsageError(error);
+    PrepareToLoadPictures();
 
     TCliSearchHost host(options);
     TSearchSession session(host);
@@ -285,12 +277,9 @@ int RunSearch(const QStringList& Arguments) {
     session.TrackBar2 = options.Compare.ProcessParameters.ARGBRTolerance;
     session.TrackBar3 = options.Compare.ProcessParameters.ARGBGTolerance;
     session.TrackBar4 = options.Compare.ProcessParameters.ARGBBTolerance;
+    session.FileTypes = options.FileTypes;
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction previous {};
-    sigaction(SIGINT, &action, &previous);
+    std::optional<TCliInterrupt> interrupt(std::in_place);
 
     QElapsedTimer timer;
     timer.start();
@@ -302,7 +291,7 @@ int RunSearch(const QStringList& Arguments) {
         host.Refused = true;
     }
     const double seconds = timer.elapsed() / 1000.0;
-    sigaction(SIGINT, &previous, nullptr);
+    interrupt.reset();
     host.EndLiveLine();
 
     const bool aborted = session.AbortProcessing;
@@ -352,13 +341,8 @@ int RunSearch(const QStringList& Arguments) {
     return host.Refused ? 1 : 0;
 }
 
-const TCliCommandRegistration Registration(
-    "search",
-    "search --picture FILE (--folder DIR | --my-pictures | --my-documents | --whole-computer |\n"
-    "         --database FILE.lkwdb...) [compare options] [--debug] [--format text|json] "
-    "[--quiet]\n"
-    "         [--save-database FILE.lkwdb [--name NAME]]\n"
-    "      find the pictures of a location that look like the search picture",
-    RunSearch);
+const TCliCommandRegistration
+    Registration("search", "find the pictures of a location that look like the search picture",
+                 RunSearch);
 
 } // namespace

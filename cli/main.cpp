@@ -5,33 +5,61 @@
 #include <QCoreApplication>
 
 #include <cstdio>
-#include <cstring>
 
-static void PrintUsage(FILE* out) {
-    std::fprintf(out, "Usage: lookwise-cli COMMAND [OPTIONS]\n\nCommands:\n");
+namespace {
+
+void PrintUsage(FILE* Out) {
+    std::fprintf(Out, "Usage: lookwise-cli COMMAND [OPTIONS]\n\nCommands:\n");
     for (const TCliCommand& c : CliCommands())
-        std::fprintf(out, "  %s\n", c.Usage);
-    if (CliCommands().empty())
-        std::fprintf(out, "  (none yet)\n");
-    std::fprintf(out, "  help\n");
+        std::fprintf(Out, "  %-10s %s\n", c.Name, c.Summary);
+    std::fprintf(Out, "  %-10s %s\n", "help", "the options of a command: help COMMAND");
+    std::fprintf(Out, "\nOptions:\n  -h, --help  Show this help.\n"
+                      "  --version   Show the version.\n"
+                      "\nEach command answers --help with its own options.\n");
 }
+
+const TCliCommand* FindCommand(const QString& Name) {
+    for (const TCliCommand& c : CliCommands())
+        if (Name == QLatin1String(c.Name))
+            return &c;
+    return nullptr;
+}
+
+int UnknownCommand(const QString& Name) {
+    std::fprintf(stderr, "Unknown command: %s\n\n", qPrintable(Name));
+    PrintUsage(stderr);
+    return 2;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Norvelt");
     QCoreApplication::setApplicationName("Lookwise");
+    QCoreApplication::setApplicationVersion(LOOKWISE_VERSION);
     QStringList args = QCoreApplication::arguments();
     args.removeFirst();
-    if (args.isEmpty() || args.first() == "help" || args.first() == "--help" ||
-        args.first() == "-h") {
-        PrintUsage(args.isEmpty() ? stderr : stdout);
-        return args.isEmpty() ? 2 : 0;
+    if (args.isEmpty()) {
+        PrintUsage(stderr);
+        return 2;
     }
-    const QString name = args.takeFirst();
-    for (const TCliCommand& c : CliCommands())
-        if (name == QLatin1String(c.Name))
-            return c.Run(args);
-    std::fprintf(stderr, "Unknown command: %s\n\n", qPrintable(name));
-    PrintUsage(stderr);
-    return 2;
+    const QString first = args.takeFirst();
+    if (first == QLatin1String("--version")) {
+        std::printf("lookwise-cli %s\n", LOOKWISE_VERSION);
+        return 0;
+    }
+    if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
+        (first == QLatin1String("help") && args.isEmpty())) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    if (first == QLatin1String("help")) {
+        // "help database create" is "database create --help".
+        const QString name = args.takeFirst();
+        const TCliCommand* command = FindCommand(name);
+        return command ? command->Run(args << QStringLiteral("--help")) : UnknownCommand(name);
+    }
+    const TCliCommand* command = FindCommand(first);
+    return command ? command->Run(args) : UnknownCommand(first);
 }

@@ -1,8 +1,11 @@
 #include "search/DebugLoadCrashFile.h"
 
+#include "platform/ProfileFile.h"
 #include "platform/SpecialFolders.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringEncoder>
 
 QString DebugLoadCrashFileName() {
     const QString folder = ConfigFolder();
@@ -17,16 +20,21 @@ void AppendDebugLine(const QString& FileName, const QString& Line) {
     const bool existed = file.exists();
     if (!file.open(QIODevice::ReadWrite))
         return;
-    QByteArray bytes;
-    if (!existed || file.size() == 0)
-        bytes.append("\xFF\xFE", 2);
-    const QString text = Line + QStringLiteral("\r\n");
-    bytes.reserve(bytes.size() + text.size() * 2);
-    for (QChar c : text) {
-        bytes.append(char(c.unicode() & 0xFF));
-        bytes.append(char(c.unicode() >> 8));
-    }
+    const bool mark = !existed || file.size() == 0;
+    QStringEncoder encode(QStringConverter::Utf16LE, mark ? QStringConverter::Flag::WriteBom
+                                                          : QStringConverter::Flag::Default);
+    const QByteArray bytes = encode(Line + QStringLiteral("\r\n"));
     if (file.seek(file.size()))
         file.write(bytes);
     file.close();
+}
+
+QString ReadDebugLoadCrashFile(const QString& FileName) {
+    QFile file(FileName);
+    if (FileName.isEmpty() || !file.open(QIODevice::ReadOnly))
+        return QString();
+    // One path is all it holds; a damaged file may be anything, so read no more than a path.
+    const QString text = TProfileFile::DecodeText(file.read(64 * 1024));
+    const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return end < 0 ? text : text.left(end);
 }

@@ -1,15 +1,42 @@
 #include "cli/CompareOptions.h"
+#include "cli/CliParser.h"
 
 #include "picture/PictureLoad.h"
+#include "search/Settings.h"
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Parses Arguments as a command with compare options and file types does; false with Error for
+// a usage error. Positional gets what is left.
+bool Parse(const QStringList& Arguments, TCompareOptions& Options, QString& Error,
+           QStringList* Positional = nullptr, TFileTypeRows* Types = nullptr) {
+    TCliParser parser("compare", "", "");
+    parser.AddPositional("FILES", "");
+    AddCompareOptions(parser);
+    AddFileTypesOption(parser);
+    if (parser.Parse(Arguments)) {
+        Error = "usage";
+        return false;
+    }
+    if (Positional)
+        *Positional = parser.Positional();
+    TFileTypeRows rows = DefaultFileTypeRows();
+    if (!ReadCompareOptions(parser, Options, Error) ||
+        !ReadFileTypes(parser, Types ? *Types : rows, Error))
+        return false;
+    return true;
+}
+
+} // namespace
+
 TEST(CompareOptions, DefaultsAreTheSearchDefaults) {
-    QStringList args = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg")};
+    QStringList rest;
     TCompareOptions o = DefaultCompareOptions();
     QString error;
-    ASSERT_TRUE(ParseCompareOptions(args, o, error));
-    EXPECT_EQ(args, QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
+    ASSERT_TRUE(Parse({"a.jpg", "b.jpg"}, o, error, &rest));
+    EXPECT_EQ(rest, QStringList({QStringLiteral("a.jpg"), QStringLiteral("b.jpg")}));
     EXPECT_EQ(o.LoadParameters.Mode, 1);
     EXPECT_EQ(o.LoadParameters.Width, 50);
     EXPECT_EQ(o.LoadParameters.Height, 50);
@@ -28,13 +55,15 @@ TEST(CompareOptions, DefaultsAreTheSearchDefaults) {
 }
 
 TEST(CompareOptions, ValuesAreTakenOutAndApplied) {
-    QStringList args = QString("x --size 64x32 --red 10 --difference 333 y --tolerance 80 "
-                               "--resampler 5 --multiple --fast-jpeg --alpha 0 z")
-                           .split(' ');
+    QStringList rest;
     TCompareOptions o = DefaultCompareOptions();
     QString error;
-    ASSERT_TRUE(ParseCompareOptions(args, o, error)) << error.toStdString();
-    EXPECT_EQ(args, QString("x y z").split(' '));
+    ASSERT_TRUE(Parse(QString("x --size 64x32 --red 10 --difference 333 y --tolerance 80 "
+                              "--resampler 5 --multiple --fast-jpeg --alpha 0 z")
+                          .split(' '),
+                      o, error, &rest))
+        << error.toStdString();
+    EXPECT_EQ(rest, QString("x y z").split(' '));
     EXPECT_EQ(o.LoadParameters.Width, 64);
     EXPECT_EQ(o.LoadParameters.Height, 32);
     EXPECT_EQ(o.LoadParameters.Resampler, 5);
@@ -54,16 +83,46 @@ TEST(CompareOptions, BadValuesAreRefusedAndChangeNothing) {
                          "--size axb",     "--difference 9",  "--difference 901",
                          "--difference x", "--tolerance 101", "--tolerance -1",
                          "--blue 256",     "--resampler 6",   "--resampler -1",
-                         "--size",         "--green",         "--size 50x50 --red"};
+                         "--size",         "--green",         "--size 50x50 --red",
+                         "--types ico",    "--types ,",       "--types jpg,gif,raw"};
     for (const char* line : bad) {
-        QStringList args = QString::fromLatin1(line).split(' ');
-        const QStringList before = args;
         TCompareOptions o = DefaultCompareOptions();
+        TFileTypeRows types = DefaultFileTypeRows();
         QString error;
-        EXPECT_FALSE(ParseCompareOptions(args, o, error)) << line;
+        EXPECT_FALSE(Parse(QString::fromLatin1(line).split(' '), o, error, nullptr, &types))
+            << line;
         EXPECT_FALSE(error.isEmpty()) << line;
-        EXPECT_EQ(args, before) << line;
         EXPECT_EQ(o.LoadParameters.Width, 50) << line;
         EXPECT_EQ(o.ProcessParameters.ARGBRTolerance, 35) << line;
+        EXPECT_EQ(CreateExtensionList(types).size(), 42) << line;
     }
+}
+
+TEST(CompareOptions, SettingsAreTheDefaultsAndTheCommandLineWins) {
+    TSettings settings;
+    settings.ResampleX = 20;
+    settings.ResampleY = 10;
+    settings.PixelDifferenceTolerance = 500;
+    settings.GreenTolerance = 7;
+    settings.Resampler = 4;
+    settings.FastJPEGLoading = true;
+    settings.FileTypes[16].Checked = false; // *.JPG
+    TCompareOptions o = CompareOptionsFromSettings(settings);
+    TFileTypeRows types = settings.FileTypes;
+    QString error;
+    ASSERT_TRUE(Parse({"--red", "9", "--resampler", "1"}, o, error, nullptr, &types));
+    EXPECT_EQ(o.LoadParameters.Width, 20);
+    EXPECT_EQ(o.LoadParameters.Height, 10);
+    EXPECT_EQ(o.LoadParameters.Mode, lmFastResampled);
+    EXPECT_EQ(o.LoadParameters.Resampler, 1);
+    EXPECT_EQ(o.DifferenceSlider, 500);
+    EXPECT_EQ(o.ProcessParameters.DifferenceTolerance, 100);
+    EXPECT_EQ(o.ProcessParameters.ARGBGTolerance, 7);
+    EXPECT_EQ(o.ProcessParameters.ARGBRTolerance, 9);
+    EXPECT_EQ(o.ProcessParameters.ARGBATolerance, 35);
+    EXPECT_FALSE(CreateExtensionList(types).contains(".JPG"));
+
+    // --types replaces the checked rows for the run, in any spelling of the extension.
+    ASSERT_TRUE(Parse({"--types", "jpg, .PNG,*.tif"}, o, error, nullptr, &types));
+    EXPECT_EQ(CreateExtensionList(types), (QStringList{".JPG", ".PNG", ".TIF"}));
 }

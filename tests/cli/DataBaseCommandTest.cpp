@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "TestSupport.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         Root = Dir.path() + "/pics";
-        Config = Dir.path() + "/config";
+        Config = Sandbox.Config();
         QDir().mkpath(Root + "/sub");
         ASSERT_TRUE(Picture(0).save(Dir.path() + "/search.png"));
         ASSERT_TRUE(Picture(0).save(Root + "/sub/copy.jpg", "JPG", 90));
@@ -35,15 +36,10 @@ protected:
 
     // Runs lookwise-cli to its end; returns the exit code.
     int Run(const QStringList& Arguments) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LOOKWISE_CONFIG_DIR", Config);
-        p.setProcessEnvironment(env);
-        p.start(LOOKWISE_CLI_PATH, Arguments);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        Out = QString::fromUtf8(p.readAllStandardOutput());
-        Err = QString::fromUtf8(p.readAllStandardError());
-        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        const TCliRun run = RunCli(Arguments);
+        Out = run.Out;
+        Err = run.Err;
+        return run.ExitCode;
     }
 
     QString Create(const QString& Name, const QStringList& Extra = {}) {
@@ -63,6 +59,7 @@ protected:
 
     QStringList Lines() const { return Out.split('\n', Qt::SkipEmptyParts); }
 
+    TTestSandbox Sandbox;
     QTemporaryDir Dir;
     QString Root, Config, Out, Err;
 };

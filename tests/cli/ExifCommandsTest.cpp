@@ -7,27 +7,17 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+#include "TestSupport.h"
+
 namespace {
 
-struct TCliRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-TCliRun RunCli(const QStringList& Arguments, const QString& MediaInfoLibrary = QString()) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LANG", "en_US.UTF-8");
-    env.remove("LC_ALL");
-    env.remove("LC_TIME");
+// Dates and numbers as an English desktop shows them.
+TCliRun RunInEnglish(const QStringList& Arguments, const QString& MediaInfoLibrary = QString()) {
+    std::map<QString, QString> env{{"LANG", "en_US.UTF-8"}, {"LC_ALL", ""}, {"LC_TIME", ""}};
     if (!MediaInfoLibrary.isEmpty())
-        env.insert("LOOKWISE_MEDIAINFO_LIBRARY", MediaInfoLibrary);
-    p.setProcessEnvironment(env);
-    p.start(LOOKWISE_CLI_PATH, Arguments);
-    p.waitForFinished(60000);
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
-            QString::fromUtf8(p.readAllStandardError())};
+        env["LOOKWISE_MEDIAINFO_LIBRARY"] = MediaInfoLibrary;
+    return RunCli(Arguments, env);
 }
 
 class ExifCommands : public ::testing::Test {
@@ -39,12 +29,13 @@ protected:
                                      "-ModifyDate=2021:05:04 15:04:05", "-FNumber=2.8",
                                      "-GPSLatitude=1.5", "-GPSLatitudeRef=N"}));
     }
+    TTestSandbox Sandbox;
     QTemporaryDir Dir;
     QString Jpeg;
 };
 
 TEST_F(ExifCommands, ExifAsTextAndJson) {
-    const TCliRun text = RunCli({"exif", Jpeg});
+    const TCliRun text = RunInEnglish({"exif", Jpeg});
     EXPECT_EQ(text.ExitCode, 0) << qPrintable(text.Err);
     const QStringList lines = text.Out.split('\n');
     ASSERT_GE(lines.size(), 6);
@@ -57,7 +48,7 @@ TEST_F(ExifCommands, ExifAsTextAndJson) {
     EXPECT_TRUE(
         lines.contains(QString::fromUtf8("   GPS latitude: 1°, 30 minutes and 0 seconds north")));
 
-    const TCliRun json = RunCli({"exif", Jpeg, "--format", "json"});
+    const TCliRun json = RunInEnglish({"exif", Jpeg, "--format", "json"});
     EXPECT_EQ(json.ExitCode, 0);
     const QJsonObject root = QJsonDocument::fromJson(json.Out.toUtf8()).object();
     EXPECT_EQ(root["file"].toString(), Jpeg);
@@ -72,20 +63,20 @@ TEST_F(ExifCommands, ExifAsTextAndJson) {
 TEST_F(ExifCommands, ExifOfAPngWithoutExifAndErrors) {
     const QString png = Dir.filePath("plain.png");
     ASSERT_TRUE(MakePicture(png));
-    const TCliRun plain = RunCli({"exif", png});
+    const TCliRun plain = RunInEnglish({"exif", png});
     EXPECT_EQ(plain.ExitCode, 0);
     EXPECT_EQ(plain.Out, "No Exif metadata found.\n");
 
-    const TCliRun missing = RunCli({"exif", Dir.filePath("missing.jpg")});
+    const TCliRun missing = RunInEnglish({"exif", Dir.filePath("missing.jpg")});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_TRUE(missing.Err.startsWith("File not found: ")) << qPrintable(missing.Err);
-    EXPECT_EQ(RunCli({"exif"}).ExitCode, 2);
-    EXPECT_EQ(RunCli({"details", Jpeg, "--format", "xml"}).ExitCode, 2);
-    EXPECT_EQ(RunCli({"exif", Jpeg, Jpeg}).ExitCode, 2);
+    EXPECT_EQ(RunInEnglish({"exif"}).ExitCode, 2);
+    EXPECT_EQ(RunInEnglish({"details", Jpeg, "--format", "xml"}).ExitCode, 2);
+    EXPECT_EQ(RunInEnglish({"exif", Jpeg, Jpeg}).ExitCode, 2);
 }
 
 TEST_F(ExifCommands, DetailsAsTextAndJson) {
-    const TCliRun text = RunCli({"details", Jpeg});
+    const TCliRun text = RunInEnglish({"details", Jpeg});
     EXPECT_EQ(text.ExitCode, 0) << qPrintable(text.Err);
     const QStringList lines = text.Out.split('\n');
     ASSERT_GE(lines.size(), 8);
@@ -95,7 +86,7 @@ TEST_F(ExifCommands, DetailsAsTextAndJson) {
     EXPECT_TRUE(lines.contains("Width: 64 pixels"));
     EXPECT_TRUE(text.Out.endsWith("\n\n")); // each group ends with an empty line
 
-    const TCliRun json = RunCli({"details", Jpeg, "--format", "json"});
+    const TCliRun json = RunInEnglish({"details", Jpeg, "--format", "json"});
     EXPECT_EQ(json.ExitCode, 0);
     const QJsonArray groups =
         QJsonDocument::fromJson(json.Out.toUtf8()).object()["groups"].toArray();
@@ -104,12 +95,12 @@ TEST_F(ExifCommands, DetailsAsTextAndJson) {
     EXPECT_TRUE(groups[1].toObject()["rows"].toArray().contains(
         QJsonObject({{"name", "Height"}, {"value", "48 pixels"}})));
 
-    const TCliRun complete = RunCli({"details", Jpeg, "--complete"});
+    const TCliRun complete = RunInEnglish({"details", Jpeg, "--complete"});
     EXPECT_GT(complete.Out.count('\n'), text.Out.count('\n') + 10);
 }
 
 TEST_F(ExifCommands, DetailsWithoutMediaInfo) {
-    const TCliRun run = RunCli({"details", Jpeg}, Dir.filePath("libmissing.so.0"));
+    const TCliRun run = RunInEnglish({"details", Jpeg}, Dir.filePath("libmissing.so.0"));
     EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
     EXPECT_EQ(run.Out, "Image\n"
                        "Format: JPEG - JFIF Compliant\n"

@@ -7,20 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "CliTestSupport.h"
+#include "TestSupport.h"
+
 namespace {
-
-struct TRun {
-    int ExitCode;
-    QByteArray Out, Err;
-};
-
-TRun RunCli(const QStringList& Arguments) {
-    QProcess p;
-    p.start(QStringLiteral(LOOKWISE_CLI_PATH), Arguments);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
-}
 
 QImage Gradient(int Width, int Height, int Shift) {
     QImage image(Width, Height, QImage::Format_RGB32);
@@ -32,6 +22,7 @@ QImage Gradient(int Width, int Height, int Shift) {
 
 class PictureCommands : public ::testing::Test {
 protected:
+    TTestSandbox Sandbox; // settings of the user's own would change the defaults
     QTemporaryDir Dir;
     QString A, NearA, Other;
     void SetUp() override {
@@ -56,10 +47,10 @@ TEST_F(PictureCommands, CompareReportsMatchesAsJson) {
                  {NearA, {"--fast-jpeg", "--size", "32x24"}, true},
                  {Other, {"--tolerance", "100", "--difference", "900"}, true}};
     for (const Case& c : cases) {
-        const TRun run =
+        const TCliRun run =
             RunCli(QStringList{"compare", A, c.SearchFor, "--format", "json"} + c.Options);
         ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-        const QJsonObject json = QJsonDocument::fromJson(run.Out).object();
+        const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
         EXPECT_EQ(json.value("code").toInt(-1), 0);
         EXPECT_EQ(json.value("success").toBool(), c.Success) << run.Out.toStdString();
         const QJsonArray matches = json.value("matches").toArray();
@@ -75,7 +66,7 @@ TEST_F(PictureCommands, CompareReportsMatchesAsJson) {
 }
 
 TEST_F(PictureCommands, CompareTextAndFailures) {
-    TRun run = RunCli({"compare", A, A});
+    TCliRun run = RunCli({"compare", A, A});
     EXPECT_EQ(run.ExitCode, 0);
     EXPECT_TRUE(run.Out.contains("Match: yes")) << run.Out.toStdString();
     EXPECT_TRUE(run.Out.contains("difference 0; match 100.00 %")) << run.Out.toStdString();
@@ -83,7 +74,7 @@ TEST_F(PictureCommands, CompareTextAndFailures) {
     const QString missing = Dir.filePath("missing.jpg");
     run = RunCli({"compare", A, missing});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.contains(("File not found: " + missing).toUtf8()));
+    EXPECT_TRUE(run.Err.contains(("File not found: " + missing)));
 
     const QString broken = Dir.filePath("broken.jpg");
     QFile f(broken);
@@ -92,7 +83,7 @@ TEST_F(PictureCommands, CompareTextAndFailures) {
     f.close();
     run = RunCli({"compare", broken, A});
     EXPECT_EQ(run.ExitCode, 1);
-    EXPECT_TRUE(run.Err.contains(("Error while loading picture file: " + broken).toUtf8()));
+    EXPECT_TRUE(run.Err.contains(("Error while loading picture file: " + broken)));
 
     for (const QStringList& bad :
          {QStringList{"compare", A}, QStringList{"compare", A, A, "--size", "0x1"},
@@ -105,9 +96,9 @@ TEST_F(PictureCommands, CompareTextAndFailures) {
 }
 
 TEST_F(PictureCommands, ProbeTellsFormatSizesAndDepth) {
-    TRun run = RunCli({"probe", NearA, "--format", "json"});
+    TCliRun run = RunCli({"probe", NearA, "--format", "json"});
     ASSERT_EQ(run.ExitCode, 0) << run.Err.toStdString();
-    const QJsonObject json = QJsonDocument::fromJson(run.Out).object();
+    const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
     EXPECT_EQ(json.value("format").toInt(), 2);
     EXPECT_EQ(json.value("formatText").toString(), "JPEG - JFIF Compliant");
     EXPECT_EQ(json.value("compression").toString(), "(lossy)");

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "CliTestSupport.h"
+#include "TestSupport.h"
 
 #include <csignal>
 
@@ -30,28 +31,17 @@ protected:
             ASSERT_TRUE(Picture(i).save(Root + QStringLiteral("/other%1.png").arg(i)));
     }
 
-    QProcess* Start(const QStringList& Arguments) {
-        auto* process = new QProcess;
-        Processes.emplace_back(process);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("LOOKWISE_CONFIG_DIR", Dir.path() + "/config");
-        process->setProcessEnvironment(env);
-        process->start(LOOKWISE_CLI_PATH, QStringList{"search"} + Arguments);
-        EXPECT_TRUE(process->waitForStarted());
-        return process;
-    }
     // Runs to the end; returns the exit code.
     int Run(const QStringList& Arguments, QString& Out, QString& Err) {
-        QProcess* p = Start(Arguments);
-        EXPECT_TRUE(p->waitForFinished(60000));
-        Out = QString::fromUtf8(p->readAllStandardOutput());
-        Err = QString::fromUtf8(p->readAllStandardError());
-        return p->exitCode();
+        const TCliRun run = RunCli(QStringList{"search"} + Arguments);
+        Out = run.Out;
+        Err = run.Err;
+        return run.ExitCode;
     }
 
+    TTestSandbox Sandbox;
     QTemporaryDir Dir;
     QString Root;
-    std::vector<std::unique_ptr<QProcess>> Processes;
 };
 
 TEST_F(SearchCommandTest, FindsTheNearCopiesAsLinesAndAsJson) {
@@ -118,8 +108,9 @@ TEST_F(SearchCommandTest, InterruptStopsTheSearchCleanly) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
     }
-    QProcess* p = Start({"--picture", Dir.path() + "/search.png", "--folder", Dir.path() + "/many",
-                         "--debug", "--format", "json"});
+    const auto process = StartCli({"search", "--picture", Dir.path() + "/search.png", "--folder",
+                                   Dir.path() + "/many", "--debug", "--format", "json"});
+    QProcess* p = process.get();
     p->setReadChannel(QProcess::StandardError);
     QByteArray err;
     while (!err.contains("Stage 1 of 2 - Loading: ") && p->state() == QProcess::Running) {
@@ -136,7 +127,7 @@ TEST_F(SearchCommandTest, InterruptStopsTheSearchCleanly) {
     const QJsonObject json = QJsonDocument::fromJson(p->readAllStandardOutput()).object();
     EXPECT_TRUE(json["aborted"].toBool());
     // The worker stopped between two pictures: no crash file names a picture that never failed.
-    EXPECT_FALSE(QFile::exists(Dir.path() + "/config/Debug loading crash file name.txt"));
+    EXPECT_FALSE(QFile::exists(Sandbox.Config() + "/Debug loading crash file name.txt"));
 }
 
 } // namespace
