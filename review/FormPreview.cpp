@@ -33,6 +33,10 @@ TFormPreview::TFormPreview(const TReviewContext& Context)
     ImgView32Preview->SetBackgroundColor(Qt::black);
     // Copies of one picture at different resolutions then appear at the same size.
     ImgView32Preview->SetEnlargeSmallPictures(true);
+    // The note on a picture that cannot be shown is read from across a full screen.
+    QFont large = ImgView32Preview->font();
+    large.setPointSizeF(large.pointSizeF() * 1.6);
+    ImgView32Preview->setFont(large);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ImgView32Preview);

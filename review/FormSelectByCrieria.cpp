@@ -51,6 +51,7 @@ TFormSelectByCrieria::TFormSelectByCrieria(QWidget* Owner)
     auto* column = new QVBoxLayout(this);
     column->addWidget(GroupBox1);
     column->addWidget(Label1);
+    column->addSpacing(6);
     column->addLayout(buttons);
     // Room for the label's two lines; the dialog keeps the size its contents ask for.
     Label1->setMinimumWidth(Label1->fontMetrics().averageCharWidth() * 56);

@@ -260,6 +260,18 @@ TEST_F(FormPreviewTest, TheListMayShrinkAndGrowWhileOpen) {
     EXPECT_EQ(form->ComparePictureIndex(), 1);
 }
 
+TEST_F(FormPreviewTest, WhenTheShownEntryGoesTheNeighboursAreOneStepAway) {
+    for (const auto& [delta, neighbour] : {std::pair{-480, 3}, std::pair{480, 1}}) {
+        Results.Entries.clear();
+        for (const QString& f : Files)
+            Results.Add(f);
+        auto form = Open(Files[2]);
+        Results.Entries.erase(Results.Entries.begin() + 2);
+        Wheel(*form, {delta});
+        EXPECT_EQ(Shown(*form), Files[neighbour]) << delta;
+    }
+}
+
 TEST_F(FormPreviewTest, OpeningChecksBothFilesThenRunsModallyOverTheMainWindowsMonitor) {
     TReviewCommands commands({Results, Sides, Prompts, &Main});
     const QString missing = Files[0] + QStringLiteral(".gone");
