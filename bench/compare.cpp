@@ -96,11 +96,10 @@ void BM_Production(benchmark::State& State, TLumoKernel Kernel) {
     TBitmap32 in, tf;
     MakePair(TPair(State.range(0)), in, tf);
     TLumoObject a, b;
-    TLumoImageObject ia, ib;
-    ia.Bitmap = in;
-    ib.Bitmap = tf;
-    a.ImageObject = &ia;
-    b.ImageObject = &ib;
+    a.ImageObject = std::make_unique<TLumoImageObject>();
+    b.ImageObject = std::make_unique<TLumoImageObject>();
+    a.ImageObject->Bitmap = in;
+    b.ImageObject->Bitmap = tf;
     const TLumoProcessParameters p = SearchDefaults();
     bool matched = false;
     for (auto _ : State) {

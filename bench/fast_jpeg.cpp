@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
                 jpegSeconds += ThreadCpuSeconds() - start;
                 ++jpegs;
             }
-            objects[m].push_back(obj);
+            objects[m].push_back(std::move(obj));
         }
         std::printf("Mode %d: %d JPEGs loaded in %.3f s of processor time, %.1f ms each\n",
                     load.Mode, jpegs, jpegSeconds, 1000.0 * jpegSeconds / std::max(1, jpegs));

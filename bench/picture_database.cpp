@@ -454,7 +454,7 @@ void DataBaseSearch(benchmark::State& State, int64_t Count) {
         session.DatabaseList = &list;
         session.EditPictureFileName = SearchPicture;
         session.ToolButtonFindClick();
-        if (session.WorkDone.load() != Count)
+        if (session.WorkDone() != Count)
             State.SkipWithError("not every picture was compared");
     }
     State.counters["comparisons_per_s"] =

@@ -136,7 +136,7 @@ void WholeSearch(benchmark::State& State) {
         TSearchSession session(host);
         session.EditPictureFileName = Files.first();
         session.ToolButtonFindClick();
-        if (session.WorkDone.load() != Files.size())
+        if (session.WorkDone() != Files.size())
             State.SkipWithError("not every picture was compared");
     }
     ReportCpuPerPicture(State, ProcessCpuSeconds() - cpu);

@@ -93,13 +93,12 @@ int RunCreate(const QStringList& Args) {
 
     TCliDataBaseRun run(quiet);
     TSearchSession& session = run.Session;
-    session.SpinEditResampleX = compare.LoadParameters.Width;
-    session.SpinEditResampleY = compare.LoadParameters.Height;
-    session.Resampler = compare.LoadParameters.Resampler;
+    session.SpinEditResampleXChange(compare.LoadParameters.Width, compare.LoadParameters.Height);
+    session.ResamplerChange(compare.LoadParameters.Resampler);
     session.LoadMode = compare.LoadParameters.Mode;
     session.FileTypes = fileTypes;
     session.LoadLocationPictures(QFileInfo(folder).absoluteFilePath());
-    if (session.AbortProcessing || run.Host.Stopped)
+    if (session.AbortProcessing() || run.Host.Stopped)
         return ExitStopped;
     // A folder without pictures still makes a database; a refresh fills it later.
     run.Commands.SaveDataBaseFile(QFileInfo(output).absoluteFilePath(),
@@ -107,13 +106,13 @@ int RunCreate(const QStringList& Args) {
     if (run.Host.Refused)
         return ExitRefused;
     int64_t failed = 0;
-    for (const TLumoObject& o : session.SessionPictureObjects)
+    for (const TLumoObject& o : session.SessionPictureObjects())
         if (!o.ImageObject || o.ImageObject->Bitmap.Empty())
             ++failed;
     std::printf("%s\n", qPrintable(run.Host.Label(TStatusLabel::CurrentFileName)));
     std::printf("%lld pictures at %d x %d, %lld could not be loaded.\n",
-                static_cast<long long>(session.SessionPictureObjects.size()),
-                session.ProcessingDimensions.Width, session.ProcessingDimensions.Height,
+                static_cast<long long>(session.SessionPictureObjects().size()),
+                session.ProcessingDimensions().Width, session.ProcessingDimensions().Height,
                 static_cast<long long>(failed));
     return 0;
 }
@@ -141,10 +140,8 @@ int RunInfo(const QStringList& Args) {
     try {
         ReadPictureDataBase(file, name, names, objects, 0, 0, root, width, height, nullptr);
     } catch (const EPictureDataBaseError& e) {
-        FreePictureObjectArray(objects);
         return Refuse(QStringLiteral("Error while loading picture database: ") + e.Message());
     } catch (const std::exception& e) {
-        FreePictureObjectArray(objects);
         return Refuse(QStringLiteral("Error while loading picture database: ") +
                       QString::fromLocal8Bit(e.what()));
     }
@@ -185,7 +182,6 @@ int RunInfo(const QStringList& Args) {
                             static_cast<unsigned long long>(o.FileLastModifiedTFileTime));
             }
     }
-    FreePictureObjectArray(objects);
     return 0;
 }
 
@@ -218,13 +214,13 @@ int RunRefresh(const QStringList& Args) {
     PrepareToLoadPictures();
 
     TCliDataBaseRun run(quiet);
-    run.Session.Resampler = resamplerIndex;
+    run.Session.ResamplerChange(resamplerIndex);
     run.Session.FileTypes = settings.FileTypes;
     if (!run.Commands.AddPictureDataBaseToList(QFileInfo(file).absoluteFilePath(), false))
         return ExitRefused;
     run.Commands.SelectedRow = 0;
     run.Commands.RescanDatabasesFolder1Click();
-    if (run.Host.Stopped || run.Session.AbortProcessing)
+    if (run.Host.Stopped || run.Session.AbortProcessing())
         return ExitStopped;
     if (run.Host.Refused)
         return ExitRefused;

@@ -268,9 +268,9 @@ int RunSearch(const QStringList& Arguments) {
     }
     const size_t listedBefore = databases.Rows.size();
     session.EditPictureFileName = QFileInfo(options.Picture).absoluteFilePath();
-    session.SpinEditResampleX = options.Compare.LoadParameters.Width;
-    session.SpinEditResampleY = options.Compare.LoadParameters.Height;
-    session.Resampler = options.Compare.LoadParameters.Resampler;
+    session.SpinEditResampleXChange(options.Compare.LoadParameters.Width,
+                                    options.Compare.LoadParameters.Height);
+    session.ResamplerChange(options.Compare.LoadParameters.Resampler);
     session.LoadMode = options.Compare.LoadParameters.Mode;
     session.TrackBarDefference = options.Compare.DifferenceSlider;
     session.TrackBar1 = options.Compare.ProcessParameters.ARGBATolerance;
@@ -294,7 +294,7 @@ int RunSearch(const QStringList& Arguments) {
     interrupt.reset();
     host.EndLiveLine();
 
-    const bool aborted = session.AbortProcessing;
+    const bool aborted = session.AbortProcessing();
     // A saved database joins the list of the configuration folder, as it would at exit.
     if (databases.Rows.size() > listedBefore && !databases.ListFileName.isEmpty()) {
         std::vector<TDataBaseListFileEntry> list = ReadDataBaseListFile(databases.ListFileName);
@@ -306,7 +306,7 @@ int RunSearch(const QStringList& Arguments) {
         }
     }
     // A database search hands the borrowed pictures back when it ends; count them from there.
-    int64_t pictures = session.SessionFileNames.size();
+    int64_t pictures = session.SessionFileNames().size();
     int64_t failed = 0;
     auto countFailed = [&failed](const TPictureObjects& Objects) {
         for (const TLumoObject& o : Objects)
@@ -314,7 +314,7 @@ int RunSearch(const QStringList& Arguments) {
                 ++failed;
     };
     if (options.Databases.isEmpty()) {
-        countFailed(session.SessionPictureObjects);
+        countFailed(session.SessionPictureObjects());
     } else {
         pictures = 0;
         for (const auto& row : databases.Rows) {

@@ -51,16 +51,6 @@ void TDataBaseCommands::ShowLoaded(const QString& Status, qsizetype PicturesFoun
     ShowDone(Status);
 }
 
-bool TDataBaseCommands::Busy() {
-    // A database lent to a running search or refresh must stay as it is until that ends.
-    if (!Session.Running() && !Refreshing())
-        return false;
-    Host.MessageBox(TMessageId::Busy,
-                    QStringLiteral("Please wait until the running search or refresh has finished."),
-                    TMessageKind::Warning, mbOK);
-    return true;
-}
-
 void TDataBaseCommands::ShowDone(const QString& Status) {
     Host.SetLabel(TStatusLabel::CurrentFileName, Status);
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
@@ -83,26 +73,25 @@ void TDataBaseCommands::ShowSaveError(const QString& Message) {
 }
 
 void TDataBaseCommands::LoadDataBaseFile(const QString& FileName) {
-    Session.FreePictureObjects();
-    Session.SessionFileNames.clear();
-    Session.SessionOwnsPictures = true;
+    Session.ClearHeldPictures();
+    // The file must have the processing size the session loads at now.
+    const TLumoDimensions needed{Session.LoadParameters().Width, Session.LoadParameters().Height};
+    TFileNames names;
+    TPictureObjects objects;
     QString name, root;
     int32_t width = 0, height = 0;
     try {
-        ReadPictureDataBase(FileName, name, Session.SessionFileNames, Session.SessionPictureObjects,
-                            Session.LoadParameters.Width, Session.LoadParameters.Height, root,
+        ReadPictureDataBase(FileName, name, names, objects, needed.Width, needed.Height, root,
                             width, height, Progress());
-        Session.ProcessingDimensions = {Session.LoadParameters.Width,
-                                        Session.LoadParameters.Height};
-        Session.DatabaseLoaded = true;
-        Session.PicturesLoaded = true;
-        ShowLoaded(QStringLiteral("Picture database successfully loaded."),
-                   qsizetype(Session.SessionPictureObjects.size()));
     } catch (const std::exception& e) {
-        Session.DatabaseLoaded = false;
-        Session.PicturesLoaded = false;
+        // What was read stays held, but not as loaded pictures.
+        Session.AdoptDataBasePictures(std::move(names), std::move(objects), needed, false);
         ShowLoadError(ExceptionText(e));
+        return;
     }
+    Session.AdoptDataBasePictures(std::move(names), std::move(objects), needed);
+    ShowLoaded(QStringLiteral("Picture database successfully loaded."),
+               qsizetype(Session.SessionPictureObjects().size()));
 }
 
 void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
@@ -111,43 +100,37 @@ void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
     QString name, root;
     int32_t width = 0, height = 0;
     try {
-        ReadPictureDataBase(FileName, name, names, objects, Session.LoadParameters.Width,
-                            Session.LoadParameters.Height, root, width, height, Progress());
+        ReadPictureDataBase(FileName, name, names, objects, Session.LoadParameters().Width,
+                            Session.LoadParameters().Height, root, width, height, Progress());
     } catch (const std::exception& e) {
-        FreePictureObjectArray(objects);
         ShowLoadError(ExceptionText(e));
         return;
     }
     // A file already held is dropped, so the same picture is not compared twice.
     int32_t filtered = 0;
     for (qsizetype i = names.size() - 1; i >= 0; --i) {
-        if (!FileAlreadyOnList(names.at(i), Session.SessionFileNames))
+        if (!FileAlreadyOnList(names.at(i), Session.SessionFileNames()))
             continue;
-        LumoFreeObject(objects[size_t(i)]);
         objects.erase(objects.begin() + i);
         names.removeAt(i);
         ++filtered;
     }
     const qsizetype added = names.size();
-    Session.SessionFileNames.append(names);
-    Session.SessionPictureObjects.insert(Session.SessionPictureObjects.end(), objects.begin(),
-                                         objects.end());
-    Session.DatabaseLoaded = true;
-    Session.PicturesLoaded = true;
+    Session.AppendDataBasePictures(std::move(names), std::move(objects));
     QString status = QStringLiteral("Picture database successfully loaded, added ") +
                      QString::number(added) + QStringLiteral(" entries");
     status += filtered > 0 ? QStringLiteral(", filtered ") + QString::number(filtered) +
                                  QStringLiteral(" entries.")
                            : QStringLiteral(".");
-    ShowLoaded(status, qsizetype(Session.SessionPictureObjects.size()));
+    ShowLoaded(status, qsizetype(Session.SessionPictureObjects().size()));
 }
 
 void TDataBaseCommands::SaveDataBaseFile(const QString& FileName, const QString& DataBaseName) {
     try {
-        if (WritePictureDataBase(FileName, DataBaseName, Session.SessionFileNames,
-                                 Session.SessionPictureObjects, Session.ProcessingDimensions.Width,
-                                 Session.ProcessingDimensions.Height, Session.SearchFolder,
-                                 Progress())) {
+        if (WritePictureDataBase(
+                FileName, DataBaseName, Session.SessionFileNames(), Session.SessionPictureObjects(),
+                Session.ProcessingDimensions().Width, Session.ProcessingDimensions().Height,
+                Session.SearchFolder(), Progress())) {
             ShowDone(QStringLiteral("Picture database successfully saved."));
         }
     } catch (const std::exception& e) {
@@ -169,7 +152,7 @@ bool TDataBaseCommands::AddPictureDataBaseToList(const QString& FileName, bool I
         return false;
     }
     ShowLoaded(QStringLiteral("Picture database successfully loaded."),
-               qsizetype(Session.SessionPictureObjects.size()));
+               qsizetype(Session.SessionPictureObjects().size()));
     Rows.push_back(std::make_unique<TDataBaseListEntry>(std::move(db), ItemChecked));
     return true;
 }
@@ -211,7 +194,7 @@ void TDataBaseCommands::DeleteDatabase1Click() {
     if (SelectedRow < 0 || size_t(SelectedRow) >= Rows.size())
         return;
     TDataBaseListEntry& row = *Rows[size_t(SelectedRow)];
-    if (Busy())
+    if (Session.RefuseWhenBusy())
         return;
     if (Host.MessageBox(TMessageId::DeleteDataBase,
                         QStringLiteral("Are you sure you wish to delete the picture database \"") +
@@ -229,7 +212,7 @@ void TDataBaseCommands::DeleteDatabase1Click() {
 void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewCaption) {
     if (Row < 0 || size_t(Row) >= Rows.size())
         return;
-    if (Busy())
+    if (Session.RefuseWhenBusy())
         return;
     TPictureDataBase& db = *Rows[size_t(Row)]->DataBase;
     db.DataBaseName = NewCaption;
@@ -245,7 +228,7 @@ void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewC
 }
 
 void TDataBaseCommands::LoadDataBase1Click() {
-    if (!Session.SessionPictureObjects.empty() &&
+    if (!Session.SessionPictureObjects().empty() &&
         Host.MessageBox(TMessageId::ReplaceDataBase,
                         QStringLiteral("Picture database already contains items. Do you wish to "
                                        "clear and load a new database?"),
@@ -255,7 +238,7 @@ void TDataBaseCommands::LoadDataBase1Click() {
     if (file.isEmpty())
         return;
     LoadDataBaseFile(file);
-    Session.SaveLastUsedDatabase = true;
+    Session.SetSaveLastUsedDatabase(true);
 }
 
 void TDataBaseCommands::AppendDatabase1Click() {
@@ -263,11 +246,11 @@ void TDataBaseCommands::AppendDatabase1Click() {
     if (file.isEmpty())
         return;
     LoadDataBaseFileAppend(file);
-    Session.SaveLastUsedDatabase = true;
+    Session.SetSaveLastUsedDatabase(true);
 }
 
 void TDataBaseCommands::SaveDataBase1Click() {
-    if (Session.SessionPictureObjects.empty()) {
+    if (Session.SessionPictureObjects().empty()) {
         Host.MessageBox(TMessageId::DataBaseEmpty, EmptyDataBaseWarning, TMessageKind::Warning,
                         mbCancel);
         return;
@@ -276,7 +259,7 @@ void TDataBaseCommands::SaveDataBase1Click() {
 }
 
 void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
-    if (Session.SessionPictureObjects.empty()) {
+    if (Session.SessionPictureObjects().empty()) {
         Host.MessageBox(TMessageId::DataBaseEmpty, EmptyDataBaseWarning, TMessageKind::Warning,
                         mbCancel);
         return;
@@ -309,10 +292,7 @@ void TDataBaseCommands::ClearDatabase1Click() {
                                        "database?"),
                         TMessageKind::Confirmation, mbYes | mbCancel) != TModalResult::Yes)
         return;
-    Session.FreePictureObjects();
-    Session.SessionFileNames.clear();
-    Session.DatabaseLoaded = false;
-    Session.PicturesLoaded = false;
+    Session.ClearHeldPictures();
     Host.SetLabel(TStatusLabel::CurrentFileName,
                   QStringLiteral("Picture database successfully cleared."));
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
@@ -334,8 +314,8 @@ void TDataBaseCommands::LoadLastUsedDatabase() {
 
 void TDataBaseCommands::SaveLastUsedDatabaseAtExit() {
     const QString file = LastUsedDatabaseFileName();
-    if (AutoSaveLoadDataBase && Session.SaveLastUsedDatabase &&
-        !Session.SessionPictureObjects.empty() && !file.isEmpty())
+    if (AutoSaveLoadDataBase && Session.SaveLastUsedDatabase() &&
+        !Session.SessionPictureObjects().empty() && !file.isEmpty())
         SaveDataBaseFile(file, QStringLiteral("Last used picture database"));
 }
 

@@ -67,19 +67,21 @@ public:
 
     // Refresh of the selected row's database from its folder.
     void RescanDatabasesFolder1Click();
-    void TerminateRefreshThreads();
-    bool Refreshing() const { return RefreshDataBase != nullptr; }
+    void TerminateRefreshThreads() { Session.TerminateRefreshThreads(); }
+    bool Refreshing() const { return FRefreshDataBase != nullptr; }
+    // The database being refreshed, from its walk to the end of its load stage.
+    const TPictureDataBase* RefreshDataBase() const { return FRefreshDataBase; }
+    std::span<const std::unique_ptr<TWorkerThread>> RefreshThreads() const {
+        return Session.RefreshThreads();
+    }
+    // Entries the refresh workers loaded (again) in the running or last refresh.
+    int32_t RefreshReloadCount() const { return FRefreshReloadCount.load(); }
 
     std::vector<const TSearchDatabase*> CheckedDatabases() const override;
 
-    // The refresh's shared state, read by its workers.
-    TPictureDataBase* RefreshDataBase = nullptr;
-    std::vector<std::unique_ptr<TRefreshThread>> RefreshThreads;
-    std::atomic<int32_t> RefreshReloadCount{0};
-
 private:
-    // Refuses, with a message, a command that would change a database in use.
-    bool Busy();
+    friend class TRefreshThread;
+
     void ShowDone(const QString& Status);
     void ShowLoaded(const QString& Status, qsizetype PicturesFound);
     void ShowLoadError(const QString& Message);
@@ -90,21 +92,21 @@ private:
     TSearchHost& Host;
     TDataBaseDialogs& Dialogs;
     QElapsedTimer FLastProgress;
+    TPictureDataBase* FRefreshDataBase = nullptr;
+    std::atomic<int32_t> FRefreshReloadCount{0};
 };
 
-// One refresh worker: claims entries of the database being refreshed and reloads those whose
-// file changed (or that have no picture yet), like a load worker of a search.
-class TRefreshThread : public TWorkerThread {
+// One refresh worker: a load worker of a search over the database being refreshed that loads
+// only the entries whose file changed (or that have no picture yet).
+class TRefreshThread : public TLoadThread {
 public:
     TRefreshThread(TDataBaseCommands& Commands, TSearchShared& Shared,
                    const TLoadThreadParameters& Parameters);
-    ~TRefreshThread() override;
 
 protected:
-    void Execute() override;
+    bool PrepareEntry(TLumoObject& Entry, uint64_t LastWriteTime) override;
+    void EntryStored() override;
 
 private:
     TDataBaseCommands& FCommands;
-    TSearchShared& FShared;
-    TLoadThreadParameters FParameters;
 };

@@ -174,7 +174,8 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
     const int64_t present = pictures ? int64_t(pictures->Frames.size()) : 0;
     const int32_t sized = int32_t(std::min<int64_t>(count, present));
     FileNames.resize(sized);
-    PictureObjects.assign(size_t(sized), TLumoObject{});
+    PictureObjects.clear();
+    PictureObjects.resize(size_t(sized));
 
     for (int32_t i = 0; i < count; ++i) {
         if (!pictures || present < int64_t(i) + 1)
@@ -207,7 +208,7 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
                                   .arg(i)
                                   .arg(w)
                                   .arg(h));
-        o.ImageObject = new TLumoImageObject;
+        o.ImageObject = std::make_unique<TLumoImageObject>();
         o.ImageObject->Bitmap.SetSize(w, h);
         if (needed > 0) {
             const QByteArray bytes = bitmap->Payload();

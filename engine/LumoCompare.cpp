@@ -325,7 +325,7 @@ bool LumoSelectKernel(TLumoKernel Kernel) {
 int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,
                            TPoint SearchStart, int32_t SearchLength,
-                           TMessageQueue* Target) noexcept {
+                           TLumoMessageQueue* Target) noexcept {
     (void)SearchLength;
     try {
         Result.Success = LongFalse;
@@ -376,7 +376,7 @@ int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor
         }
 
         if (Target)
-            Target->Post(WM_LUMO_PROGRESS, User, 100);
+            Target->Post({WM_LUMO_PROGRESS, User, 100, nullptr});
         else if (Parameters.StatusCallback)
             Parameters.StatusCallback(100.0, 1, reinterpret_cast<void*>(User));
         return code;
@@ -385,7 +385,7 @@ int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor
     }
 }
 
-int32_t LumoProcessObjects(TLumoObject SearchIn, TLumoObject SearchFor,
+int32_t LumoProcessObjects(const TLumoObject& SearchIn, const TLumoObject& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result,
                            void* User) noexcept {
     if (!SearchIn.ImageObject || !SearchFor.ImageObject)

@@ -2,8 +2,8 @@
 // The pixel comparison: slides the search-for picture over the small offsets of the search-in
 // picture and counts, per placement, the pixels that fail the selected pixel test.
 
+#include "engine/LumoMessages.h"
 #include "engine/LumoTypes.h"
-#include "platform/MessageQueue.h"
 
 #include <cstdint>
 #include <vector>
@@ -18,7 +18,7 @@ constexpr uint32_t WM_LUMO_FINISHED = 1027;
 
 // Compares two picture objects; runs on the calling thread, or on one worker per processor
 // when MultiThreadedProcessing is set. Never throws.
-int32_t LumoProcessObjects(TLumoObject SearchIn, TLumoObject SearchFor,
+int32_t LumoProcessObjects(const TLumoObject& SearchIn, const TLumoObject& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result,
                            void* User) noexcept;
 
@@ -28,7 +28,7 @@ int32_t LumoProcessObjects(TLumoObject SearchIn, TLumoObject SearchFor,
 int32_t LumoProcessBitmaps(const TBitmap32& SearchIn, const TBitmap32& SearchFor,
                            TLumoProcessParameters Parameters, TLumoResult& Result, uintptr_t User,
                            TPoint SearchStart, int32_t SearchLength,
-                           TMessageQueue* Target) noexcept;
+                           TLumoMessageQueue* Target) noexcept;
 
 // The instruction-set paths of the tolerance test. The widest one the processor runs is chosen
 // once at start; every path gives the same verdicts.

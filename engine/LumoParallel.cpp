@@ -12,16 +12,10 @@
 TLumoProcessThread::TLumoProcessThread(const TLumoObject& SearchIn, const TLumoObject& SearchFor,
                                        const TLumoProcessParameters& Parameters, void* User,
                                        TPoint SearchStart, int32_t SearchLength,
-                                       TMessageQueue* TargetHWND, int32_t ID)
+                                       TLumoMessageQueue* TargetHWND, int32_t ID)
     : FLumoObjectSearchIn(SearchIn), FLumoObjectSearchFor(SearchFor), FParameters(Parameters),
       FID(ID), FUser(User), FSearchStart(SearchStart), FSearchLength(SearchLength),
-      FTargetHWND(TargetHWND) {
-    Start();
-}
-
-TLumoProcessThread::~TLumoProcessThread() {
-    WaitFor();
-}
+      FTargetHWND(TargetHWND) {}
 
 void TLumoProcessThread::Execute() {
     FParameters.StatusCallback = nullptr;
@@ -32,15 +26,14 @@ void TLumoProcessThread::Execute() {
                                                 FParameters, result, static_cast<uintptr_t>(FID),
                                                 FSearchStart, FSearchLength, FTargetHWND);
         if (code == lrOK && result.Success) {
-            auto* carried = new TLumoThreadResult;
+            auto carried = std::make_unique<TLumoThreadResult>();
             carried->Success = result.Success;
             carried->MatchCount = result.MatchCount;
             carried->Matches = result.Matches;
-            FTargetHWND->Post(WM_LUMO_RESULT, static_cast<uintptr_t>(FID),
-                              reinterpret_cast<intptr_t>(carried));
+            FTargetHWND->Post({WM_LUMO_RESULT, static_cast<uintptr_t>(FID), 0, std::move(carried)});
         }
     }
-    FTargetHWND->Post(WM_LUMO_FINISHED, static_cast<uintptr_t>(FID), 0);
+    FTargetHWND->Post({WM_LUMO_FINISHED, static_cast<uintptr_t>(FID), 0, nullptr});
 }
 
 TLumoProcessThreadListenObject::TLumoProcessThreadListenObject(TLumoStatusCallback StatusCallback,
@@ -48,24 +41,16 @@ TLumoProcessThreadListenObject::TLumoProcessThreadListenObject(TLumoStatusCallba
     : FStatusCallback(StatusCallback), User(AUser) {}
 
 TLumoProcessThreadListenObject::~TLumoProcessThreadListenObject() {
-    FThreads.clear(); // joins any worker still running
-    // Results nobody merged any more are released with their messages.
-    TPostedMessage m;
-    while (FHWND.Take(m))
-        if (m.Msg == WM_LUMO_RESULT) {
-            auto* r = reinterpret_cast<TLumoThreadResult*>(m.LParam);
-            std::free(r->Matches);
-            delete r;
-        }
+    FThreads.clear(); // joins any worker still running; unmerged results go with the queue
 }
 
 void TLumoProcessThreadListenObject::DispatchMessages() {
-    TPostedMessage m;
+    TLumoMessage m;
     while (FHWND.Take(m))
         WindowProc(m);
 }
 
-void TLumoProcessThreadListenObject::WindowProc(const TPostedMessage& Message) {
+void TLumoProcessThreadListenObject::WindowProc(const TLumoMessage& Message) {
     switch (Message.Msg) {
     case WM_LUMO_PROGRESS:
         ReceiveThreadProgress(Message);
@@ -81,7 +66,7 @@ void TLumoProcessThreadListenObject::WindowProc(const TPostedMessage& Message) {
     }
 }
 
-void TLumoProcessThreadListenObject::ReceiveThreadProgress(const TPostedMessage& Message) {
+void TLumoProcessThreadListenObject::ReceiveThreadProgress(const TLumoMessage& Message) {
     if (Message.WParam < FThreadProgresses.size())
         FThreadProgresses[Message.WParam] =
             static_cast<double>(static_cast<int32_t>(Message.LParam));
@@ -93,8 +78,10 @@ void TLumoProcessThreadListenObject::ReceiveThreadProgress(const TPostedMessage&
         FStatusCallback(average, 1, User);
 }
 
-void TLumoProcessThreadListenObject::ReceiveThreadResult(const TPostedMessage& Message) {
-    auto* worker = reinterpret_cast<TLumoThreadResult*>(Message.LParam);
+void TLumoProcessThreadListenObject::ReceiveThreadResult(const TLumoMessage& Message) {
+    const TLumoThreadResult* worker = Message.Result.get();
+    if (!worker)
+        return;
     LumoResult.Success = LongTrue;
     const size_t oldCount = static_cast<size_t>(LumoResult.MatchCount);
     const size_t addCount = static_cast<size_t>(worker->MatchCount);
@@ -109,11 +96,9 @@ void TLumoProcessThreadListenObject::ReceiveThreadResult(const TPostedMessage& M
         LumoResult.Matches = merged;
         LumoResult.MatchCount = static_cast<int32_t>(oldCount + addCount);
     }
-    std::free(worker->Matches);
-    delete worker;
 }
 
-void TLumoProcessThreadListenObject::ReceiveThreadFinished(const TPostedMessage& Message) {
+void TLumoProcessThreadListenObject::ReceiveThreadFinished(const TLumoMessage& Message) {
     if (Message.WParam < FThreads.size())
         FThreads[Message.WParam].reset(); // it posted this as its last act: the join is short
     --FActiveThreads;
@@ -133,7 +118,7 @@ int32_t LumoProcessParallel(const TLumoObject& SearchIn, const TLumoObject& Sear
         const int32_t rowsPerWorker = static_cast<int32_t>(std::trunc(height / n));
         const int32_t searchLength = static_cast<int32_t>(std::nearbyint(height / n));
         for (int32_t i = 0; i < n; ++i) {
-            collector.FThreads[static_cast<size_t>(i)] = std::make_unique<TLumoProcessThread>(
+            collector.FThreads[static_cast<size_t>(i)] = StartWorker<TLumoProcessThread>(
                 SearchIn, SearchFor, Parameters, User, TPoint{0, rowsPerWorker * i}, searchLength,
                 collector.Window(), i);
             ++collector.FActiveThreads;

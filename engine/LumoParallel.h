@@ -2,40 +2,32 @@
 // One comparison split by start row over one worker per processor, with a collector on the
 // calling thread that merges the workers' progress and matches from its message queue.
 
+#include "engine/LumoMessages.h"
 #include "engine/LumoTypes.h"
-#include "platform/MessageQueue.h"
 #include "platform/WorkerThread.h"
 
 #include <memory>
 #include <vector>
 
+// One worker of a parallel comparison; the pictures are the caller's, who waits for it.
 class TLumoProcessThread : public TWorkerThread {
 public:
     TLumoProcessThread(const TLumoObject& SearchIn, const TLumoObject& SearchFor,
                        const TLumoProcessParameters& Parameters, void* User, TPoint SearchStart,
-                       int32_t SearchLength, TMessageQueue* TargetHWND, int32_t ID);
-    ~TLumoProcessThread() override;
+                       int32_t SearchLength, TLumoMessageQueue* TargetHWND, int32_t ID);
 
 protected:
     void Execute() override;
 
 private:
-    TLumoObject FLumoObjectSearchIn;
-    TLumoObject FLumoObjectSearchFor;
+    const TLumoObject& FLumoObjectSearchIn;
+    const TLumoObject& FLumoObjectSearchFor;
     TLumoProcessParameters FParameters;
     int32_t FID;
     void* FUser;
     TPoint FSearchStart;
     int32_t FSearchLength;
-    TMessageQueue* FTargetHWND;
-};
-
-// One worker's matches on their way to the collector.
-class TLumoThreadResult {
-public:
-    LongBool Success = LongFalse;
-    int32_t MatchCount = 0;
-    PLumoResultMatches Matches = nullptr;
+    TLumoMessageQueue* FTargetHWND;
 };
 
 class TLumoProcessThreadListenObject {
@@ -45,7 +37,7 @@ public:
 
     // Handles every message waiting in the collector's queue.
     void DispatchMessages();
-    TMessageQueue* Window() { return &FHWND; }
+    TLumoMessageQueue* Window() { return &FHWND; }
 
     std::vector<std::unique_ptr<TLumoProcessThread>> FThreads;
     int32_t FActiveThreads = 0;
@@ -56,12 +48,12 @@ public:
     void* User;
 
 private:
-    void WindowProc(const TPostedMessage& Message);
-    void ReceiveThreadProgress(const TPostedMessage& Message);
-    void ReceiveThreadResult(const TPostedMessage& Message);
-    void ReceiveThreadFinished(const TPostedMessage& Message);
+    void WindowProc(const TLumoMessage& Message);
+    void ReceiveThreadProgress(const TLumoMessage& Message);
+    void ReceiveThreadResult(const TLumoMessage& Message);
+    void ReceiveThreadFinished(const TLumoMessage& Message);
 
-    TMessageQueue FHWND;
+    TLumoMessageQueue FHWND;
 };
 
 // The parallel path of LumoProcessObjects, after its checks. Processors 0 asks the system.

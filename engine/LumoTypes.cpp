@@ -4,15 +4,8 @@
 #include <cstdlib>
 
 int32_t LumoFreeObject(TLumoObject& Obj) noexcept {
-    if (!Obj.ImageObject)
-        return lrOK;
-    try {
-        delete Obj.ImageObject;
-        Obj.ImageObject = nullptr;
-        return lrOK;
-    } catch (...) {
-        return lrException;
-    }
+    Obj.ImageObject.reset();
+    return lrOK;
 }
 
 LongBool LumoFreeResult(TLumoResult& Result) noexcept {

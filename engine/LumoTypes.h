@@ -5,6 +5,7 @@
 #include "engine/Bitmap32.h"
 
 #include <cstdint>
+#include <memory>
 
 using LongBool = int32_t; // 0 false, nonzero true; the engine writes -1 for true
 constexpr LongBool LongTrue = -1;
@@ -42,10 +43,12 @@ public:
     TBitmap32 Bitmap;
 };
 
+// A picture of the engine. The record owns its image object, so it moves and is never
+// copied; code that only reads a picture it does not hold takes a reference or a pointer.
 struct TLumoObject {
-    const char16_t* FileName = nullptr;      // borrowed from a file-name list; never owned
-    uint64_t FileLastModifiedTFileTime = 0;  // FILETIME: 100 ns units since 1601-01-01 UTC
-    TLumoImageObject* ImageObject = nullptr; // owned by whoever holds the record
+    const char16_t* FileName = nullptr;     // borrowed from a file-name list; never owned
+    uint64_t FileLastModifiedTFileTime = 0; // FILETIME: 100 ns units since 1601-01-01 UTC
+    std::unique_ptr<TLumoImageObject> ImageObject;
     TLumoDimensions OriginalDimensions;
     TLumoDimensions ProcessedDimensions;
     void* User = nullptr;

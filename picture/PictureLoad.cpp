@@ -139,9 +139,9 @@ int32_t LumoLoadObject(TLumoObject& Obj, const TLumoLoadParameters& Parameters,
                        bool SkipLoading) noexcept {
     int32_t result = lrOK;
     try {
-        Obj.ImageObject = new TLumoImageObject;
+        Obj.ImageObject = std::make_unique<TLumoImageObject>();
     } catch (...) {
-        Obj.ImageObject = nullptr;
+        Obj.ImageObject.reset();
         return lrFailed;
     }
     if (SkipLoading)

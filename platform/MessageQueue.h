@@ -1,38 +1,35 @@
 #pragma once
 // Stands in for a window that worker threads post messages to: a thread-safe FIFO that the
-// owning thread drains in its wait loop. Messages arrive in the order they were posted.
+// owning thread drains in its wait loop. Messages arrive in the order they were posted; a
+// message that owns something frees it when the queue or its taker lets go of it.
 
-#include <cstdint>
+#include <cstddef>
 #include <deque>
 #include <mutex>
+#include <utility>
 
-struct TPostedMessage {
-    uint32_t Msg = 0;
-    uintptr_t WParam = 0;
-    intptr_t LParam = 0;
-};
-
-class TMessageQueue {
+template <typename TMessage> class TMessageQueue {
 public:
-    void Post(uint32_t Msg, uintptr_t WParam, intptr_t LParam) {
+    void Post(TMessage Message) {
         std::lock_guard<std::mutex> lock(FLock);
-        FMessages.push_back({Msg, WParam, LParam});
+        FMessages.push_back(std::move(Message));
     }
     // Takes the oldest message; false when none is waiting.
-    bool Take(TPostedMessage& Message) {
+    bool Take(TMessage& Message) {
         std::lock_guard<std::mutex> lock(FLock);
         if (FMessages.empty())
             return false;
-        Message = FMessages.front();
+        Message = std::move(FMessages.front());
         FMessages.pop_front();
         return true;
     }
-    bool Empty() const {
+    size_t Size() const {
         std::lock_guard<std::mutex> lock(FLock);
-        return FMessages.empty();
+        return FMessages.size();
     }
+    bool Empty() const { return Size() == 0; }
 
 private:
     mutable std::mutex FLock;
-    std::deque<TPostedMessage> FMessages;
+    std::deque<TMessage> FMessages;
 };

@@ -30,6 +30,7 @@ void SetCurrentThreadPriority(TThreadPriority Priority) {
 }
 
 TWorkerThread::~TWorkerThread() {
+    // TWorker has joined already; a joinable thread must never reach std::thread's destructor.
     Terminate();
     WaitFor();
 }
@@ -39,9 +40,9 @@ void TWorkerThread::WaitFor() {
         FThread.join();
 }
 
-void TWorkerThread::Start(TThreadPriority Priority) {
-    FThread = std::thread([this, Priority] {
-        SetCurrentThreadPriority(Priority);
+void TWorkerThread::Start() {
+    FThread = std::thread([this] {
+        SetCurrentThreadPriority(FPriority);
         try {
             Execute();
         } catch (...) {

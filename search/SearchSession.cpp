@@ -27,17 +27,13 @@ struct TFlagGuard {
 } // namespace
 
 TSearchSession::TSearchSession(TSearchHost& Host) : Host(Host) {
-    DebugLoadCrashFileName = ::DebugLoadCrashFileName();
+    FDebugLoadCrashFileName = ::DebugLoadCrashFileName();
     FileTypes = DefaultFileTypeRows();
 }
 
 TSearchSession::~TSearchSession() {
-    TerminateLoadThreads();
-    TerminateCompareThreads();
-    if (SessionOwnsPictures)
-        for (TLumoObject& o : SessionPictureObjects)
-            LumoFreeObject(o);
-    LumoFreeObject(SearchPictureObject);
+    // The workers read the lists and the shared block, which go with the session.
+    TerminateWorkers();
 }
 
 void TSearchSession::Wait15ms() {
@@ -46,9 +42,9 @@ void TSearchSession::Wait15ms() {
 
 bool TSearchSession::ThrottleDue() {
     const TDateTime now = Now();
-    if (now - LastUIUpdate < MillisecondsToDays(ThrottleMs))
+    if (now - FLastUIUpdate < MillisecondsToDays(ThrottleMs))
         return false;
-    LastUIUpdate = now;
+    FLastUIUpdate = now;
     return true;
 }
 
@@ -65,13 +61,14 @@ void TSearchSession::ToolButtonFindClick() {
     }
     TFlagGuard running(FRunning);
     // Messages left over from an aborted search belong to no one now.
-    while (Messages.Take()) {
+    std::unique_ptr<TWorkerMessage> stale;
+    while (FShared.Messages.Take(stale)) {
     }
 
-    UseLoadedPictures = false;
-    if (PicturesLoaded) {
-        if (DatabaseLoaded) {
-            UseLoadedPictures = true;
+    FUseLoadedPictures = false;
+    if (FPicturesLoaded) {
+        if (FDatabaseLoaded) {
+            FUseLoadedPictures = true;
         } else {
             const TModalResult answer = Host.MessageBox(
                 TMessageId::UseLoadedPictures,
@@ -82,12 +79,12 @@ void TSearchSession::ToolButtonFindClick() {
             if (answer == TModalResult::Cancel || answer == TModalResult::None)
                 return;
             if (answer == TModalResult::Yes)
-                UseLoadedPictures = true;
+                FUseLoadedPictures = true;
         }
     }
-    if (!UseLoadedPictures) {
+    if (!FUseLoadedPictures) {
         FreePictureObjects();
-        if (!Host.SelectLocation(Location))
+        if (!Host.SelectLocation(FLocation))
             return;
     }
 
@@ -100,12 +97,12 @@ void TSearchSession::ToolButtonFindClick() {
     }
     Host.SetLabel(TStatusLabel::SimilarPicturesFound, QStringLiteral("0"));
 
-    if (UseLoadedPictures) {
+    if (FUseLoadedPictures) {
         // A repeated search runs over the held pictures wherever they came from.
-        StartSearch(SearchFolder);
+        StartSearch(FSearchFolder);
         return;
     }
-    switch (Location.Kind) {
+    switch (FLocation.Kind) {
     case TSearchLocationKind::MyPictures:
         StartSearch(SpecialFolderPath(CSIDL_MYPICTURES));
         break;
@@ -119,7 +116,7 @@ void TSearchSession::ToolButtonFindClick() {
         SearchDataBases();
         break;
     case TSearchLocationKind::Folder:
-        StartSearch(Location.Folder);
+        StartSearch(FLocation.Folder);
         break;
     }
 }
@@ -145,69 +142,67 @@ void TSearchSession::SearchDataBases() {
             return;
         }
     }
-    UseLoadedPictures = true;
+    FUseLoadedPictures = true;
     FreePictureObjects();
-    SessionFileNames.clear();
-    SessionOwnsPictures = false;
+    FSessionFileNames.clear();
+    // The session compares the databases' own pictures and never frees them.
+    struct TLentGuard {
+        TSearchSession& S;
+        ~TLentGuard() {
+            S.FSessionFileNames.clear();
+            S.FLentPictures.clear();
+            S.FPicturesLent = false;
+            S.FPicturesLoaded = false;
+        }
+    } lent{*this};
+    FPicturesLent = true;
     for (const TSearchDatabase* db : checked) {
         const TFileNames& names = db->FileNames();
         const TPictureObjects& objects = db->PictureObjects();
         // Index alignment holds only for the common length of a database's two lists.
         const qsizetype n = std::min<qsizetype>(names.size(), qsizetype(objects.size()));
         for (qsizetype i = 0; i < n; ++i) {
-            SessionFileNames.append(names.at(i));
-            SessionPictureObjects.push_back(objects[size_t(i)]);
+            FSessionFileNames.append(names.at(i));
+            FLentPictures.push_back(&objects[size_t(i)]);
         }
     }
-    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(SessionPictureObjects.size()));
-    try {
-        StartSearch(DataBasesFolder);
-    } catch (...) {
-        SessionFileNames.clear();
-        SessionPictureObjects.clear();
-        SessionOwnsPictures = true;
-        PicturesLoaded = false;
-        throw;
-    }
-    SessionFileNames.clear();
-    SessionPictureObjects.clear();
-    SessionOwnsPictures = true;
-    PicturesLoaded = false;
+    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FLentPictures.size()));
+    StartSearch(DataBasesFolder);
 }
 
 void TSearchSession::StartSearch(const QString& Folder) {
     std::exception_ptr failure;
     try {
-        AbortProcessing = false;
-        if (!DebugLoadCrashFileName.isEmpty())
-            QFile::remove(DebugLoadCrashFileName);
-        SearchFolder = Folder;
-        LoadIndex = -1;
-        CompareIndex = -1;
-        SimilarCount = 0;
-        MaxDifferentPixels =
+        FAbortProcessing = false;
+        if (!FDebugLoadCrashFileName.isEmpty())
+            QFile::remove(FDebugLoadCrashFileName);
+        FSearchFolder = Folder;
+        FShared.LoadIndex = -1;
+        FShared.CompareIndex = -1;
+        FSimilarCount = 0;
+        FMaxDifferentPixels =
             DifferenceToleranceFor(SpinEditResampleX, SpinEditResampleY, TrackBarDefference);
         auto tolerance = [](int32_t v) { return uint8_t(std::clamp(v, 0, 100)); };
-        ToleranceAlpha = tolerance(TrackBar1);
-        ToleranceRed = tolerance(TrackBar2);
-        ToleranceGreen = tolerance(TrackBar3);
-        ToleranceBlue = tolerance(TrackBar4);
-        if (!UseLoadedPictures) {
-            SessionFileNames.clear();
-            FileCount = 0;
-            Extensions = CreateExtensionList(FileTypes);
-            SaveLastUsedDatabase = true;
+        FToleranceAlpha = tolerance(TrackBar1);
+        FToleranceRed = tolerance(TrackBar2);
+        FToleranceGreen = tolerance(TrackBar3);
+        FToleranceBlue = tolerance(TrackBar4);
+        if (!FUseLoadedPictures) {
+            FSessionFileNames.clear();
+            FFileCount = 0;
+            FExtensions = CreateExtensionList(FileTypes);
+            FSaveLastUsedDatabase = true;
         }
-        LoadParameters =
+        FLoadParameters =
             TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
-        ProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
+        FProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
         LoadSearchPicture(EditPictureFileName);
         Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
 
         bool run = true;
-        if (!UseLoadedPictures) {
+        if (!FUseLoadedPictures) {
             WalkLocation(Folder);
-            run = FileCount > 0 && !AbortProcessing;
+            run = FFileCount > 0 && !FAbortProcessing;
         }
         if (run)
             ProcessFileListLoadAll();
@@ -215,11 +210,12 @@ void TSearchSession::StartSearch(const QString& Folder) {
         failure = std::current_exception();
     }
 
-    if (AbortProcessing) {
+    if (FAbortProcessing) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Search aborted."));
         Host.SetStatusBarText(QStringLiteral("Search aborted."));
     }
-    if (!UseLoadedPictures && SearchFolder != DataBasesFolder && !SessionPictureObjects.empty()) {
+    if (!FUseLoadedPictures && FSearchFolder != DataBasesFolder &&
+        !FSessionPictureObjects.empty()) {
         const TModalResult answer =
             Host.MessageBox(TMessageId::SaveNewDataBase,
                             QStringLiteral("Do you wish to save and add the new picture database "
@@ -238,27 +234,27 @@ void TSearchSession::WalkLocation(const QString& Folder) {
     counter.Path = Folder;
     counter.FileProcessCallback = [this](TFilesProcess*, const QString& FileName, int64_t,
                                          bool& Abort) {
-        if (IsPictureFile(FileName, Extensions))
-            ++FileCount;
+        if (IsPictureFile(FileName, FExtensions))
+            ++FFileCount;
         // Served at every file, so Stop also gets through a long stretch of other files.
         if (ThrottleDue()) {
-            Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FileCount));
+            Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FFileCount));
             ProcessPendingMessages();
         }
-        if (AbortProcessing)
+        if (FAbortProcessing)
             Abort = true;
         return true;
     };
     counter.Execute();
-    if (AbortProcessing)
+    if (FAbortProcessing)
         return;
-    if (FileCount == 0) {
+    if (FFileCount == 0) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("No pictures found."));
         return;
     }
 
-    SessionFileNames.resize(FileCount);
-    FileCount = 0;
+    FSessionFileNames.resize(FFileCount);
+    FFileCount = 0;
     Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Initializing..."));
     Host.SetStatusBarText(QStringLiteral("Initializing..."));
     Host.SetLabel(TStatusLabel::EstimatedTime, QStringLiteral("Calculating..."));
@@ -269,73 +265,87 @@ void TSearchSession::WalkLocation(const QString& Folder) {
     lister.FileProcessCallback = [this](TFilesProcess*, const QString& FileName, int64_t,
                                         bool& Abort) {
         // Files that appeared since the count find no slot and are left out.
-        if (IsPictureFile(FileName, Extensions) && FileCount < SessionFileNames.size()) {
-            SessionFileNames[FileCount] = FileName;
-            ++FileCount;
+        if (IsPictureFile(FileName, FExtensions) && FFileCount < FSessionFileNames.size()) {
+            FSessionFileNames[FFileCount] = FileName;
+            ++FFileCount;
         }
         if (ThrottleDue()) {
             Host.SetLabel(TStatusLabel::WorkLeft,
-                          QString::number(SessionFileNames.size() - FileCount));
+                          QString::number(FSessionFileNames.size() - FFileCount));
             ProcessPendingMessages();
         }
-        if (AbortProcessing)
+        if (FAbortProcessing)
             Abort = true;
         return true;
     };
     lister.Execute();
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(SessionFileNames.size()));
+    Host.SetLabel(TStatusLabel::PicturesFound, QString::number(FSessionFileNames.size()));
 }
 
-// ---- The two stages -------------------------------------------------------------------------
+// ---- The stages -----------------------------------------------------------------------------
 
 void TSearchSession::ProcessFileListLoadAll() {
     Host.SetProgress(0);
-    AbortProcessing = false;
-    LoadWorkTotal = 0;
-    ProcessingStart = TotalProcessingStart = Now();
-    if (!UseLoadedPictures) {
+    FAbortProcessing = false;
+    FLoadWorkTotal = 0;
+    FProcessingStart = FTotalProcessingStart = Now();
+    if (!FUseLoadedPictures) {
         FreePictureObjects();
-        SessionOwnsPictures = true;
-        SessionPictureObjects.assign(size_t(SessionFileNames.size()), TLumoObject{});
+        FSessionPictureObjects.resize(size_t(FSessionFileNames.size()));
     }
-    LoadWorkTotal = SessionFileNames.size();
-    if (!UseLoadedPictures && !RunLoadStage())
-        return;
+    FLoadWorkTotal = FSessionFileNames.size();
+    if (!FUseLoadedPictures) {
+        const bool debugMode = FLocation.DebugMode;
+        TLoadThreadParameters parameters;
+        parameters.DebugMode = debugMode;
+        parameters.DebugFileName = debugMode ? FDebugLoadCrashFileName : QString();
+        const auto makeLoader = [](TSearchShared& Shared, const TLoadThreadParameters& P) {
+            return std::unique_ptr<TWorkerThread>(StartWorker<TLoadThread>(Shared, P));
+        };
+        if (!RunLoadStage(FSessionFileNames, FSessionPictureObjects,
+                          debugMode ? 1 : ProcessorCount(), makeLoader, parameters))
+            return;
+    }
 
     Host.SetLabel(TStatusLabel::CurrentFileName,
-                  UseLoadedPictures ? QStringLiteral("Comparing pictures...")
-                                    : QStringLiteral("Stage 2 of 2 - Comparing pictures..."));
+                  FUseLoadedPictures ? QStringLiteral("Comparing pictures...")
+                                     : QStringLiteral("Stage 2 of 2 - Comparing pictures..."));
     Host.SetProgress(0);
-    AbortProcessing = false;
-    WorkDone = 0;
-    ProcessingStart = Now();
-    CompareWorkTotal = int64_t(SessionPictureObjects.size());
-    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(CompareWorkTotal));
+    FAbortProcessing = false;
+    FShared.WorkDone = 0;
+    FProcessingStart = Now();
+
+    FShared.FileNames = &FSessionFileNames;
+    FShared.PictureObjects = nullptr;
+    FShared.ComparePictures.clear();
+    if (FPicturesLent) {
+        FShared.ComparePictures = FLentPictures;
+    } else {
+        FShared.ComparePictures.reserve(FSessionPictureObjects.size());
+        for (const TLumoObject& o : FSessionPictureObjects)
+            FShared.ComparePictures.push_back(&o);
+    }
+    FShared.SearchPictureObject = &FSearchPictureObject;
+    FShared.MaxDifferentPixels = FMaxDifferentPixels;
+    FShared.ToleranceAlpha = FToleranceAlpha;
+    FShared.ToleranceRed = FToleranceRed;
+    FShared.ToleranceGreen = FToleranceGreen;
+    FShared.ToleranceBlue = FToleranceBlue;
+    FCompareWorkTotal = int64_t(FShared.ComparePictures.size());
+    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(FCompareWorkTotal));
 
     const int32_t compareThreads = ProcessorCount();
-    CompareThreads.clear();
-    CompareThreads.reserve(size_t(compareThreads));
-    RunningCompareThreads = 0;
-    for (int32_t i = 0; i < compareThreads; ++i) {
+    const bool completed = RunStage(TStageKind::Compare, compareThreads, [&](int32_t ThreadNumber) {
         TCompareThreadParameters parameters;
-        parameters.ThreadNumber = i;
+        parameters.ThreadNumber = ThreadNumber;
         parameters.NoOfThreads = compareThreads;
         parameters.Step = compareThreads;
-        parameters.TargetHandle = &Messages;
-        RunningCompareThreads.fetch_add(1);
-        CompareThreads.push_back(std::make_unique<TCompareThread>(*this, parameters));
-    }
-    ProcessPendingMessages();
-    while (true) {
-        Wait15ms();
-        ProcessPendingMessages();
-        if (AbortProcessing)
-            return;
-        UpdateCompareProgressInfo();
-        if (RunningCompareThreads.load() == 0)
-            break;
-    }
+        parameters.TargetHandle = &FShared.Messages;
+        return std::unique_ptr<TWorkerThread>(StartWorker<TCompareThread>(FShared, parameters));
+    });
+    if (!completed)
+        return;
 
     Host.SetProgress(100);
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
@@ -343,13 +353,13 @@ void TSearchSession::ProcessFileListLoadAll() {
     TerminateCompareThreads();
     // Every match is listed before the search reports its end.
     ProcessPendingMessages();
-    if (AbortProcessing) {
+    if (FAbortProcessing) {
         FreePictureObjects();
         return;
     }
-    PicturesLoaded = true;
+    FPicturesLoaded = true;
     const QString done = QStringLiteral("Search completed in ") +
-                         DurationText(ElapsedSeconds(TotalProcessingStart, Now())) +
+                         DurationText(ElapsedSeconds(FTotalProcessingStart, Now())) +
                          QLatin1Char('.');
     Host.SetLabel(TStatusLabel::CurrentFileName, done);
     Host.SetStatusBarText(done);
@@ -357,97 +367,251 @@ void TSearchSession::ProcessFileListLoadAll() {
     Host.SetProgress(100);
 }
 
-bool TSearchSession::RunLoadStage() {
-    const bool debugMode = Location.DebugMode;
-    const int32_t loadThreads = debugMode ? 1 : ProcessorCount();
-    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(LoadWorkTotal));
-    WorkDone = 0;
-    TotalBytes = 0;
-    for (qsizetype i = 0; i < SessionFileNames.size(); ++i) {
-        TotalBytes += FileSizeOf(SessionFileNames.at(i));
+bool TSearchSession::RunLoadStage(const TFileNames& FileNames, TPictureObjects& Pictures,
+                                  int32_t Threads, const TLoadWorkerFactory& MakeWorker,
+                                  const TLoadThreadParameters& Parameters) {
+    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(FLoadWorkTotal));
+    FShared.WorkDone = 0;
+    FTotalBytes = 0;
+    for (qsizetype i = 0; i < FileNames.size(); ++i) {
+        FTotalBytes += FileSizeOf(FileNames.at(i));
         if (ThrottleDue()) {
-            Host.SetLabel(TStatusLabel::WorkLeft, QString::number(SessionFileNames.size() - i - 1));
+            Host.SetLabel(TStatusLabel::WorkLeft, QString::number(FileNames.size() - i - 1));
             ProcessPendingMessages();
-            if (AbortProcessing)
+            if (FAbortProcessing)
                 return false;
         }
     }
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
     ProcessPendingMessages();
-    if (AbortProcessing)
+    if (FAbortProcessing)
         return false;
 
-    LoadedBytes = 0;
-    TLoadThreadParameters parameters;
-    parameters.Step = loadThreads;
-    parameters.TargetHandle = &Messages;
-    parameters.DebugMode = debugMode;
-    parameters.DebugFileName = debugMode ? DebugLoadCrashFileName : QString();
-    LoadThreads.clear();
-    LoadThreads.reserve(size_t(loadThreads));
-    RunningLoadThreads = 0;
-    for (int32_t i = 0; i < loadThreads; ++i) {
-        parameters.ThreadNumber = i;
-        RunningLoadThreads.fetch_add(1);
-        LoadThreads.push_back(std::make_unique<TLoadThread>(*this, parameters));
+    FShared.LoadedBytes = 0;
+    FShared.FileNames = &FileNames;
+    FShared.PictureObjects = &Pictures;
+    FShared.ComparePictures.clear();
+    FShared.LoadParameters = FLoadParameters;
+    const TStageKind kind = FRefreshing ? TStageKind::Refresh : TStageKind::Load;
+    const bool completed = RunStage(kind, Threads, [&](int32_t ThreadNumber) {
+        TLoadThreadParameters parameters = Parameters;
+        parameters.ThreadNumber = ThreadNumber;
+        parameters.Step = Threads;
+        parameters.TargetHandle = &FShared.Messages;
+        return MakeWorker(FShared, parameters);
+    });
+    if (!completed)
+        return false;
+    Host.SetProgress(100);
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    TerminateWorkers();
+    // The last load messages must not overwrite the texts that follow.
+    ProcessPendingMessages();
+    return !FAbortProcessing;
+}
+
+bool TSearchSession::RunStage(TStageKind Kind, int32_t Threads, const TWorkerMaker& MakeWorker) {
+    std::atomic<int32_t>& running =
+        Kind == TStageKind::Compare ? FShared.RunningCompareThreads : FShared.RunningLoadThreads;
+    TerminateWorkers();
+    // Whatever leaves this function early leaves no worker behind.
+    struct TStopGuard {
+        TSearchSession& S;
+        bool Armed = true;
+        ~TStopGuard() {
+            if (Armed)
+                S.TerminateWorkers();
+        }
+    } guard{*this};
+    FStageKind = Kind;
+    FWorkers.reserve(size_t(Threads));
+    running = 0;
+    for (int32_t i = 0; i < Threads; ++i) {
+        running.fetch_add(1);
+        try {
+            FWorkers.push_back(MakeWorker(i));
+        } catch (...) {
+            running.fetch_sub(1);
+            throw;
+        }
     }
     ProcessPendingMessages();
     while (true) {
         Wait15ms();
         ProcessPendingMessages();
-        if (AbortProcessing)
+        if (FAbortProcessing)
             return false;
-        UpdateLoadProgressInfo();
-        if (RunningLoadThreads.load() == 0)
+        if (Kind == TStageKind::Compare)
+            UpdateCompareProgressInfo();
+        else
+            UpdateLoadProgressInfo();
+        if (running.load() == 0)
             break;
     }
-    Host.SetProgress(100);
-    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
-    TerminateLoadThreads();
-    // The last load messages must not overwrite the texts of stage 2.
-    ProcessPendingMessages();
-    if (AbortProcessing)
-        return false;
+    guard.Armed = false;
     return true;
+}
+
+void TSearchSession::TerminateWorkers() {
+    for (auto& t : FWorkers)
+        t->Terminate();
+    for (auto& t : FWorkers)
+        t->WaitFor();
+    FWorkers.clear();
+    FStageKind = TStageKind::None;
+}
+
+std::span<const std::unique_ptr<TWorkerThread>> TSearchSession::WorkersOf(TStageKind Kind) const {
+    if (FStageKind != Kind)
+        return {};
+    return FWorkers;
+}
+
+std::span<const std::unique_ptr<TWorkerThread>> TSearchSession::LoadThreads() const {
+    return WorkersOf(TStageKind::Load);
+}
+
+std::span<const std::unique_ptr<TWorkerThread>> TSearchSession::CompareThreads() const {
+    return WorkersOf(TStageKind::Compare);
+}
+
+std::span<const std::unique_ptr<TWorkerThread>> TSearchSession::RefreshThreads() const {
+    return WorkersOf(TStageKind::Refresh);
+}
+
+void TSearchSession::TerminateLoadThreads() {
+    if (FStageKind == TStageKind::Load)
+        TerminateWorkers();
+}
+
+void TSearchSession::TerminateCompareThreads() {
+    if (FStageKind == TStageKind::Compare)
+        TerminateWorkers();
+}
+
+void TSearchSession::TerminateRefreshThreads() {
+    if (FStageKind == TStageKind::Refresh)
+        TerminateWorkers();
 }
 
 void TSearchSession::LoadLocationPictures(const QString& Folder) {
     if (FRunning)
         return;
     TFlagGuard running(FRunning);
-    while (Messages.Take()) {
+    std::unique_ptr<TWorkerMessage> stale;
+    while (FShared.Messages.Take(stale)) {
     }
     FreePictureObjects();
-    UseLoadedPictures = false;
-    AbortProcessing = false;
-    if (!DebugLoadCrashFileName.isEmpty())
-        QFile::remove(DebugLoadCrashFileName);
-    SearchFolder = Folder;
-    LoadIndex = -1;
-    SessionFileNames.clear();
-    FileCount = 0;
-    Extensions = CreateExtensionList(FileTypes);
-    LoadParameters = TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
-    ProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
+    FUseLoadedPictures = false;
+    FAbortProcessing = false;
+    if (!FDebugLoadCrashFileName.isEmpty())
+        QFile::remove(FDebugLoadCrashFileName);
+    FSearchFolder = Folder;
+    FShared.LoadIndex = -1;
+    FSessionFileNames.clear();
+    FFileCount = 0;
+    FExtensions = CreateExtensionList(FileTypes);
+    FLoadParameters =
+        TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
+    FProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
     WalkLocation(Folder);
-    if (AbortProcessing || FileCount == 0)
+    if (FAbortProcessing || FFileCount == 0)
         return;
     Host.SetProgress(0);
-    ProcessingStart = TotalProcessingStart = Now();
-    SessionOwnsPictures = true;
-    SessionPictureObjects.assign(size_t(SessionFileNames.size()), TLumoObject{});
-    LoadWorkTotal = SessionFileNames.size();
-    if (!RunLoadStage())
+    FProcessingStart = FTotalProcessingStart = Now();
+    FSessionPictureObjects.clear();
+    FSessionPictureObjects.resize(size_t(FSessionFileNames.size()));
+    FLoadWorkTotal = FSessionFileNames.size();
+    const auto makeLoader = [](TSearchShared& Shared, const TLoadThreadParameters& P) {
+        return std::unique_ptr<TWorkerThread>(StartWorker<TLoadThread>(Shared, P));
+    };
+    if (!RunLoadStage(FSessionFileNames, FSessionPictureObjects, ProcessorCount(), makeLoader,
+                      TLoadThreadParameters{}))
         return;
-    PicturesLoaded = true;
-    SaveLastUsedDatabase = true;
+    FPicturesLoaded = true;
+    FSaveLastUsedDatabase = true;
     const QString done = QStringLiteral("Pictures loaded in ") +
-                         DurationText(ElapsedSeconds(TotalProcessingStart, Now())) +
+                         DurationText(ElapsedSeconds(FTotalProcessingStart, Now())) +
                          QLatin1Char('.');
     Host.SetLabel(TStatusLabel::CurrentFileName, done);
     Host.SetStatusBarText(done);
     Host.SetLabel(TStatusLabel::EstimatedTime, DurationText(0));
+}
+
+// ---- The refresh's use of the load stage ----------------------------------------------------
+
+bool TSearchSession::BeginRefresh() {
+    if (RefuseWhenBusy())
+        return false;
+    FRefreshing = true;
+    FExtensions = CreateExtensionList(FileTypes);
+    FFileCount = 0;
+    FAbortProcessing = false;
+    return true;
+}
+
+void TSearchSession::EndRefresh() {
+    TerminateRefreshThreads();
+    FRefreshing = false;
+}
+
+bool TSearchSession::RunRefreshStage(const TFileNames& FileNames, TPictureObjects& Pictures,
+                                     TLumoDimensions Dimensions,
+                                     const TLoadWorkerFactory& MakeWorker) {
+    // The pictures are loaded at the database's size whatever the window is set to.
+    if (!FDebugLoadCrashFileName.isEmpty())
+        QFile::remove(FDebugLoadCrashFileName);
+    FShared.LoadIndex = -1;
+    FLoadParameters = {1, Dimensions.Width, Dimensions.Height, Resampler};
+    FProcessingDimensions = Dimensions;
+    Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
+    Host.SetProgress(0);
+    FAbortProcessing = false;
+    FProcessingStart = FTotalProcessingStart = Now();
+    FLoadWorkTotal = FileNames.size();
+    return RunLoadStage(FileNames, Pictures, ProcessorCount(), MakeWorker, TLoadThreadParameters{});
+}
+
+bool TSearchSession::RefuseWhenBusy() {
+    if (!Busy())
+        return false;
+    Host.MessageBox(TMessageId::Busy,
+                    QStringLiteral("Please wait until the running search or refresh has finished."),
+                    TMessageKind::Warning, mbOK);
+    return true;
+}
+
+// ---- The held pictures ----------------------------------------------------------------------
+
+void TSearchSession::AdoptDataBasePictures(TFileNames FileNames, TPictureObjects Pictures,
+                                           TLumoDimensions Dimensions, bool Complete) {
+    FreePictureObjects();
+    FSessionFileNames = std::move(FileNames);
+    FSessionPictureObjects = std::move(Pictures);
+    if (Complete)
+        FProcessingDimensions = Dimensions;
+    FDatabaseLoaded = Complete;
+    FPicturesLoaded = Complete;
+}
+
+void TSearchSession::AppendDataBasePictures(TFileNames FileNames, TPictureObjects Pictures) {
+    FSessionFileNames.append(FileNames);
+    for (TLumoObject& o : Pictures)
+        FSessionPictureObjects.push_back(std::move(o));
+    FDatabaseLoaded = true;
+    FPicturesLoaded = true;
+}
+
+void TSearchSession::ClearHeldPictures() {
+    FreePictureObjects();
+    FSessionFileNames.clear();
+    FDatabaseLoaded = false;
+    FPicturesLoaded = false;
+}
+
+void TSearchSession::PostWorkerMessage(std::unique_ptr<TWorkerMessage> Message) {
+    FShared.Messages.Post(std::move(Message));
 }
 
 // ---- Stop and release -----------------------------------------------------------------------
@@ -457,7 +621,7 @@ void TSearchSession::ToolButtonStopClick() {
                         QStringLiteral("Are you sure you want to abort processing?"),
                         TMessageKind::Confirmation, mbYes | mbNo) != TModalResult::Yes)
         return;
-    AbortProcessing = true;
+    FAbortProcessing = true;
     Host.SetLabel(TStatusLabel::CurrentFileName,
                   QStringLiteral("Stopping processing threads, please wait..."));
     ProcessPendingMessages();
@@ -468,58 +632,34 @@ void TSearchSession::ToolButtonStopClick() {
     Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Search aborted."));
     Host.SetStatusBarText(QStringLiteral("Search aborted."));
     Host.SetProgress(0);
-    SaveLastUsedDatabase = false;
+    FSaveLastUsedDatabase = false;
 }
 
 void TSearchSession::FreePictureObjects() {
-    if (!SessionPictureObjects.empty()) {
+    if (!FSessionPictureObjects.empty()) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Cleaning up..."));
         ProcessPendingMessages();
     }
     // Workers may still be storing into the array; it is released only after they ended.
     TerminateLoadThreads();
     TerminateCompareThreads();
-    if (SessionOwnsPictures)
-        for (TLumoObject& o : SessionPictureObjects)
-            LumoFreeObject(o);
-    SessionPictureObjects.clear();
-    PicturesLoaded = false;
-    DatabaseLoaded = false;
-}
-
-void TSearchSession::TerminateLoadThreads() {
-    for (auto& t : LoadThreads)
-        if (t)
-            t->Terminate();
-    for (auto& t : LoadThreads)
-        if (t)
-            t->WaitFor();
-    LoadThreads.clear();
-}
-
-void TSearchSession::TerminateCompareThreads() {
-    for (auto& t : CompareThreads)
-        if (t)
-            t->Terminate();
-    for (auto& t : CompareThreads)
-        if (t)
-            t->WaitFor();
-    CompareThreads.clear();
+    FSessionPictureObjects.clear();
+    FPicturesLoaded = false;
+    FDatabaseLoaded = false;
 }
 
 // ---- Search picture and parameters ----------------------------------------------------------
 
 void TSearchSession::LoadSearchPicture(const QString& FileName) {
-    if (SearchPictureObject.ImageObject)
-        LumoFreeObject(SearchPictureObject);
+    LumoFreeObject(FSearchPictureObject);
     if (QFileInfo(FileName).isFile()) {
         FSearchPictureFileName = FileName;
-        SearchPictureObject = TLumoObject{};
-        SearchPictureObject.FileName =
+        FSearchPictureObject = TLumoObject{};
+        FSearchPictureObject.FileName =
             reinterpret_cast<const char16_t*>(FSearchPictureFileName.constData());
         int32_t code = lrException;
         try {
-            code = LumoLoadObject(SearchPictureObject, LoadParameters, false);
+            code = LumoLoadObject(FSearchPictureObject, FLoadParameters, false);
         } catch (...) {
         }
         if (code != lrOK)
@@ -536,14 +676,14 @@ void TSearchSession::LoadSearchPicture(const QString& FileName) {
 void TSearchSession::SpinEditResampleXChange(int32_t X, int32_t Y) {
     SpinEditResampleX = X;
     SpinEditResampleY = Y;
-    LoadParameters.Width = X;
-    LoadParameters.Height = Y;
-    PicturesLoaded = false;
+    FLoadParameters.Width = X;
+    FLoadParameters.Height = Y;
+    FPicturesLoaded = false;
 }
 
 void TSearchSession::ResamplerChange(int32_t Index) {
     Resampler = Index;
-    PicturesLoaded = false;
+    FPicturesLoaded = false;
 }
 
 // ---- Worker messages and progress -----------------------------------------------------------
@@ -553,7 +693,8 @@ void TSearchSession::ProcessPendingMessages() {
     // a burst of matches would otherwise nest one level deeper per message.
     if (!FDraining) {
         TFlagGuard draining(FDraining);
-        while (std::unique_ptr<TWorkerMessage> message = Messages.Take()) {
+        std::unique_ptr<TWorkerMessage> message;
+        while (FShared.Messages.Take(message)) {
             try {
                 if (message->Msg == WM_LOAD_PROGRESS)
                     MessageLoadProgress(std::unique_ptr<TWorkLoadMessage>(
@@ -563,6 +704,7 @@ void TSearchSession::ProcessPendingMessages() {
                         static_cast<TCompareResult*>(message.release())));
             } catch (...) {
             }
+            message.reset();
         }
     }
     Host.ProcessEvents();
@@ -570,13 +712,13 @@ void TSearchSession::ProcessPendingMessages() {
 
 void TSearchSession::MessageLoadProgress(std::unique_ptr<TWorkLoadMessage> WorkMessage) {
     const TDateTime now = Now();
-    if (now - LastLoadMessageTime < MillisecondsToDays(ThrottleMs))
+    if (now - FLastLoadMessageTime < MillisecondsToDays(ThrottleMs))
         return;
     QString name = WorkMessage->FileName;
     name.replace(QLatin1Char('&'), QStringLiteral("&&"));
     Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Stage 1 of 2 - Loading: ") + name);
     UpdateLoadProgressInfo();
-    LastLoadMessageTime = now;
+    FLastLoadMessageTime = now;
 }
 
 void TSearchSession::MessageCompareMatch(std::unique_ptr<TCompareResult> CompareResult) {
@@ -593,8 +735,8 @@ void TSearchSession::AddFilesToList(const QString& FileName) {
     if (Host.ResultListed(FileName))
         return;
     Host.AddResult(FileName);
-    ++SimilarCount;
-    Host.SetLabel(TStatusLabel::SimilarPicturesFound, QString::number(SimilarCount));
+    ++FSimilarCount;
+    Host.SetLabel(TStatusLabel::SimilarPicturesFound, QString::number(FSimilarCount));
 }
 
 namespace {
@@ -606,31 +748,32 @@ QString RemainingText(TDateTime Elapsed, TDateTime Estimate) {
 
 void TSearchSession::UpdateLoadProgressInfo() {
     // Each step stops the update where the arithmetic fails, as a division by zero would.
-    const TDateTime elapsed = Now() - ProcessingStart;
-    const int64_t loaded = LoadedBytes.load();
+    const TDateTime elapsed = Now() - FProcessingStart;
+    const int64_t loaded = FShared.LoadedBytes.load();
     if (loaded + 1 == 0)
         return;
-    const double estimate = elapsed * double(TotalBytes) / double(loaded + 1);
+    const double estimate = elapsed * double(FTotalBytes) / double(loaded + 1);
     Host.SetLabel(TStatusLabel::EstimatedTime, RemainingText(elapsed, estimate));
-    if (TotalBytes == 0)
+    if (FTotalBytes == 0)
         return;
-    const double p = std::trunc(double(loaded) / double(TotalBytes) * 100.0);
+    const double p = std::trunc(double(loaded) / double(FTotalBytes) * 100.0);
     if (p != 100.0)
         Host.SetProgress(int32_t(std::clamp(p, 0.0, 100.0)));
-    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(LoadWorkTotal - WorkDone.load()));
+    Host.SetLabel(TStatusLabel::WorkLeft,
+                  QString::number(FLoadWorkTotal - FShared.WorkDone.load()));
 }
 
 void TSearchSession::UpdateCompareProgressInfo() {
-    const TDateTime elapsed = Now() - ProcessingStart;
-    const int64_t done = WorkDone.load();
-    const double estimate = elapsed * double(CompareWorkTotal) / double(done + 1);
+    const TDateTime elapsed = Now() - FProcessingStart;
+    const int64_t done = FShared.WorkDone.load();
+    const double estimate = elapsed * double(FCompareWorkTotal) / double(done + 1);
     const QString text = RemainingText(elapsed, estimate);
     if (Host.Label(TStatusLabel::EstimatedTime) != text)
         Host.SetLabel(TStatusLabel::EstimatedTime, text);
-    if (CompareWorkTotal == 0)
+    if (FCompareWorkTotal == 0)
         return;
-    const double p = std::trunc(double(done) / double(CompareWorkTotal) * 100.0);
+    const double p = std::trunc(double(done) / double(FCompareWorkTotal) * 100.0);
     if (p != 100.0)
         Host.SetProgress(int32_t(std::clamp(p, 0.0, 100.0)));
-    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(CompareWorkTotal - done));
+    Host.SetLabel(TStatusLabel::WorkLeft, QString::number(FCompareWorkTotal - done));
 }

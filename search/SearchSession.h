@@ -1,8 +1,9 @@
 #pragma once
 // The search session of the main window: the state a search shares with its workers, the
-// Start and Stop commands, the two-stage driver with its 15 ms polling loop, and the main
-// thread's side of the worker messages. It talks to its window only through TSearchHost; one
-// session runs at a time, and user commands run nested inside its waits.
+// Start and Stop commands, the stage driver with its 15 ms polling loop, and the main thread's
+// side of the worker messages. It talks to its window only through TSearchHost; one session
+// runs at a time, and user commands run nested inside its waits. Its state is private: other
+// code reads it through the accessors below and changes it only through the session's verbs.
 
 #include "search/PictureFileFilter.h"
 #include "search/ProgressTexts.h"
@@ -11,7 +12,9 @@
 #include "search/SearchShared.h"
 #include "search/SearchWorkers.h"
 
+#include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 // The folder string of a search over the checked picture databases.
@@ -19,14 +22,20 @@ inline const QString DataBasesFolder = QStringLiteral("{DATABASES}");
 inline const QString NoSearchPictureText =
     QStringLiteral("Please select a picture to search for...");
 
-class TSearchSession : public TSearchShared {
+// Makes load-stage worker ThreadNumber of a refresh over the stage's shared block.
+using TLoadWorkerFactory = std::function<std::unique_ptr<TWorkerThread>(
+    TSearchShared& Shared, const TLoadThreadParameters& Parameters)>;
+
+class TSearchSession {
 public:
     explicit TSearchSession(TSearchHost& Host);
     ~TSearchSession();
     TSearchSession(const TSearchSession&) = delete;
     TSearchSession& operator=(const TSearchSession&) = delete;
 
-    // The window's parameter controls, read when a search starts.
+    // The window's parameter controls, read when a search starts (a running stage keeps the
+    // values it started with). The compare size and the resampler change through their
+    // handlers below, which also make the held pictures stale.
     QString EditPictureFileName = NoSearchPictureText;
     int32_t SpinEditResampleX = 50;
     int32_t SpinEditResampleY = 50;
@@ -42,7 +51,7 @@ public:
     // The database list, for database searches and the save question; may be null.
     TSearchDatabaseList* DatabaseList = nullptr;
 
-    // Commands.
+    // ---- Commands ----
     void ToolButtonFindClick();
     void ToolButtonStopClick();
     void StartSearch(const QString& Folder);
@@ -59,6 +68,7 @@ public:
     void SpinEditResampleXChange(int32_t X, int32_t Y);
     void ResamplerChange(int32_t Index);
 
+    // ---- Worker messages and progress ----
     // Drains the worker messages, then runs the host's pending events.
     void ProcessPendingMessages();
     void MessageLoadProgress(std::unique_ptr<TWorkLoadMessage> WorkMessage);
@@ -66,46 +76,137 @@ public:
     void AddFilesToList(const QString& FileName);
     void UpdateLoadProgressInfo();
     void UpdateCompareProgressInfo();
+    // Posts as a worker does; the next ProcessPendingMessages handles it.
+    void PostWorkerMessage(std::unique_ptr<TWorkerMessage> Message);
+    size_t PendingWorkerMessages() const { return FShared.Messages.Size(); }
 
-    // Session state under the design's names.
-    QString SearchFolder;
-    TLumoDimensions ProcessingDimensions;
-    QStringList Extensions;
-    int32_t FileCount = 0;
-    int64_t LoadWorkTotal = 0;
-    int64_t CompareWorkTotal = 0;
-    int64_t TotalBytes = 0;
-    int32_t SimilarCount = 0;
-    bool PicturesLoaded = false;
-    bool UseLoadedPictures = false;
-    bool DatabaseLoaded = false;
-    bool SaveLastUsedDatabase = false;
-    bool AbortProcessing = false;
-    // False while the session arrays borrow the objects of picture databases.
-    bool SessionOwnsPictures = true;
-    TDateTime ProcessingStart = 0;
-    TDateTime TotalProcessingStart = 0;
-    TDateTime LastUIUpdate = 0;
-    TDateTime LastLoadMessageTime = 0;
-    QString DebugLoadCrashFileName;
-    // The location dialog's last answer (its debug check box among it).
-    TSearchLocation Location;
-    std::vector<std::unique_ptr<TLoadThread>> LoadThreads;
-    std::vector<std::unique_ptr<TCompareThread>> CompareThreads;
-
-    // True from Start until the search has ended; a second Start meanwhile is refused.
+    // ---- One busy state ----
+    // True from Start until the search has ended (also while loading a location).
     bool Running() const { return FRunning; }
+    // A search, a location load or a refresh runs.
+    bool Busy() const { return FRunning || FRefreshing; }
+    // Shows the busy warning when Busy(); true when the caller must not go on.
+    bool RefuseWhenBusy();
+
+    // ---- Verbs for the database commands ----
+    // The held pictures become the pictures of a picture database file loaded at Dimensions.
+    // A read that failed part-way (Complete false) leaves what it read held but not loaded.
+    void AdoptDataBasePictures(TFileNames FileNames, TPictureObjects Pictures,
+                               TLumoDimensions Dimensions, bool Complete = true);
+    // Appends the pictures of a picture database file to the held ones.
+    void AppendDataBasePictures(TFileNames FileNames, TPictureObjects Pictures);
+    // Releases the held pictures and empties the file list.
+    void ClearHeldPictures();
+    void SetSaveLastUsedDatabase(bool Save) { FSaveLastUsedDatabase = Save; }
+
+    // A refresh of a listed database shares the load stage's state, so it takes the session
+    // between BeginRefresh (false when refused) and EndRefresh.
+    bool BeginRefresh();
+    void EndRefresh();
+    // The load stage of a refresh: loads the entries of FileNames into Pictures at Dimensions
+    // with one worker per processor made by MakeWorker; false when stopped.
+    bool RunRefreshStage(const TFileNames& FileNames, TPictureObjects& Pictures,
+                         TLumoDimensions Dimensions, const TLoadWorkerFactory& MakeWorker);
+    void TerminateRefreshThreads();
+
+    // ---- State under the design's names ----
+    const TFileNames& SessionFileNames() const { return FSessionFileNames; }
+    const TPictureObjects& SessionPictureObjects() const { return FSessionPictureObjects; }
+    const TLumoObject& SearchPictureObject() const { return FSearchPictureObject; }
+    const TLumoLoadParameters& LoadParameters() const { return FLoadParameters; }
+    int32_t MaxDifferentPixels() const { return FMaxDifferentPixels; }
+    uint8_t ToleranceAlpha() const { return FToleranceAlpha; }
+    uint8_t ToleranceRed() const { return FToleranceRed; }
+    uint8_t ToleranceGreen() const { return FToleranceGreen; }
+    uint8_t ToleranceBlue() const { return FToleranceBlue; }
+    const TLumoDimensions& ProcessingDimensions() const { return FProcessingDimensions; }
+    int64_t LoadIndex() const { return FShared.LoadIndex.load(); }
+    int64_t CompareIndex() const { return FShared.CompareIndex.load(); }
+    int64_t WorkDone() const { return FShared.WorkDone.load(); }
+    int64_t LoadedBytes() const { return FShared.LoadedBytes.load(); }
+    int32_t RunningLoadThreads() const { return FShared.RunningLoadThreads.load(); }
+    int32_t RunningCompareThreads() const { return FShared.RunningCompareThreads.load(); }
+    // The workers of the running stage of that kind; empty between stages.
+    std::span<const std::unique_ptr<TWorkerThread>> LoadThreads() const;
+    std::span<const std::unique_ptr<TWorkerThread>> CompareThreads() const;
+    std::span<const std::unique_ptr<TWorkerThread>> RefreshThreads() const;
+    int64_t LoadWorkTotal() const { return FLoadWorkTotal; }
+    int64_t CompareWorkTotal() const { return FCompareWorkTotal; }
+    int64_t TotalBytes() const { return FTotalBytes; }
+    int32_t SimilarCount() const { return FSimilarCount; }
+    bool PicturesLoaded() const { return FPicturesLoaded; }
+    bool UseLoadedPictures() const { return FUseLoadedPictures; }
+    bool DatabaseLoaded() const { return FDatabaseLoaded; }
+    bool SaveLastUsedDatabase() const { return FSaveLastUsedDatabase; }
+    bool AbortProcessing() const { return FAbortProcessing; }
+    const QString& SearchFolder() const { return FSearchFolder; }
+    const QStringList& Extensions() const { return FExtensions; }
+    int32_t FileCount() const { return FFileCount; }
+    TDateTime ProcessingStart() const { return FProcessingStart; }
+    TDateTime TotalProcessingStart() const { return FTotalProcessingStart; }
+    const QString& DebugLoadCrashFileName() const { return FDebugLoadCrashFileName; }
+    // The location dialog's last answer (its debug check box among it).
+    const TSearchLocation& Location() const { return FLocation; }
 
 private:
+    enum class TStageKind { None, Load, Compare, Refresh };
+    using TWorkerMaker = std::function<std::unique_ptr<TWorkerThread>(int32_t ThreadNumber)>;
+
     void SearchDataBases();
-    // Stage 1 over SessionFileNames into the prepared SessionPictureObjects; false when stopped.
-    bool RunLoadStage();
     void WalkLocation(const QString& Folder);
+    // Stage 1 over FileNames into the prepared Pictures with Threads workers; false when stopped.
+    bool RunLoadStage(const TFileNames& FileNames, TPictureObjects& Pictures, int32_t Threads,
+                      const TLoadWorkerFactory& MakeWorker,
+                      const TLoadThreadParameters& Parameters);
+    // Starts Threads workers, then waits in 15 ms steps, serving events and updating the
+    // progress, until all have ended or the stage was stopped; false when stopped. The workers
+    // are ended on every way out but the normal one, where the caller ends them.
+    bool RunStage(TStageKind Kind, int32_t Threads, const TWorkerMaker& MakeWorker);
+    // Ends and destroys the workers of the running stage, whatever its kind.
+    void TerminateWorkers();
+    std::span<const std::unique_ptr<TWorkerThread>> WorkersOf(TStageKind Kind) const;
     void Wait15ms();
     bool ThrottleDue();
 
     TSearchHost& Host;
-    QString FSearchPictureFileName; // keeps SearchPictureObject.FileName alive
+    TSearchShared FShared;
+    TStageKind FStageKind = TStageKind::None;
+    std::vector<std::unique_ptr<TWorkerThread>> FWorkers;
+
+    TFileNames FSessionFileNames;
+    TPictureObjects FSessionPictureObjects;
+    // During a database search: the checked databases' pictures, which stay theirs.
+    std::vector<const TLumoObject*> FLentPictures;
+    bool FPicturesLent = false;
+    TLumoObject FSearchPictureObject;
+    QString FSearchPictureFileName; // keeps FSearchPictureObject.FileName alive
+    TLumoLoadParameters FLoadParameters;
+    int32_t FMaxDifferentPixels = 0;
+    uint8_t FToleranceAlpha = 35;
+    uint8_t FToleranceRed = 35;
+    uint8_t FToleranceGreen = 35;
+    uint8_t FToleranceBlue = 35;
+    TLumoDimensions FProcessingDimensions;
+    QString FSearchFolder;
+    QStringList FExtensions;
+    int32_t FFileCount = 0;
+    int64_t FLoadWorkTotal = 0;
+    int64_t FCompareWorkTotal = 0;
+    int64_t FTotalBytes = 0;
+    int32_t FSimilarCount = 0;
+    bool FPicturesLoaded = false;
+    bool FUseLoadedPictures = false;
+    bool FDatabaseLoaded = false;
+    bool FSaveLastUsedDatabase = false;
+    bool FAbortProcessing = false;
+    TDateTime FProcessingStart = 0;
+    TDateTime FTotalProcessingStart = 0;
+    TDateTime FLastUIUpdate = 0;
+    TDateTime FLastLoadMessageTime = 0;
+    QString FDebugLoadCrashFileName;
+    TSearchLocation FLocation;
+
     bool FRunning = false;
+    bool FRefreshing = false;
     bool FDraining = false;
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The part of a search session that its workers share: the lists, the parameters, the claim
-// and progress counters, the lock and the queue the workers post to. The main thread writes
-// the lists and parameters only while no worker of a stage runs.
+// What the workers of the running stage share with the session: the lists they work on, the
+// parameters copied when the stage began, the claim and progress counters, the lock and the
+// queue they post to. The session sets the lists and parameters only while no worker runs, so
+// a change of the window's parameters during a stage reaches only the next one.
 
 #include "engine/LumoTypes.h"
 #include "search/SearchTypes.h"
@@ -10,11 +11,16 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <vector>
 
 struct TSearchShared {
-    TFileNames SessionFileNames;
-    TPictureObjects SessionPictureObjects;
-    TLumoObject SearchPictureObject;
+    // The files of the stage; a load stage stores entry i of PictureObjects for file i.
+    const TFileNames* FileNames = nullptr;
+    TPictureObjects* PictureObjects = nullptr;
+    // A compare stage's pictures, index-aligned with FileNames; held or lent by databases.
+    std::vector<const TLumoObject*> ComparePictures;
+    const TLumoObject* SearchPictureObject = nullptr;
+
     TLumoLoadParameters LoadParameters;
     int32_t MaxDifferentPixels = 0;
     uint8_t ToleranceAlpha = 35;

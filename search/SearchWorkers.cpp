@@ -17,25 +17,38 @@ struct TRunningGuard {
 };
 } // namespace
 
-TLoadThread::TLoadThread(TSearchShared& Shared, const TLoadThreadParameters& Parameters)
-    : FShared(Shared), FParameters(Parameters) {
-    Start(TThreadPriority::Idle);
+TLumoObject LoadPictureFile(const QString& FileName, uint64_t LastWriteTime,
+                            const TLumoLoadParameters& Parameters) {
+    TLumoObject object;
+    object.FileName = reinterpret_cast<const char16_t*>(FileName.constData());
+    object.FileLastModifiedTFileTime = LastWriteTime;
+    try {
+        LumoLoadObject(object, Parameters, false);
+    } catch (...) {
+    }
+    return object;
 }
 
-TLoadThread::~TLoadThread() {
-    Terminate();
-    WaitFor();
+TLoadThread::TLoadThread(TSearchShared& Shared, const TLoadThreadParameters& Parameters)
+    : TWorkerThread(TThreadPriority::Idle), FShared(Shared), FParameters(Parameters) {}
+
+bool TLoadThread::PrepareEntry(TLumoObject&, uint64_t) {
+    return true;
 }
 
 void TLoadThread::Execute() {
     TRunningGuard running{FShared.RunningLoadThreads};
-    const int64_t count = FShared.SessionFileNames.size();
+    if (!FShared.FileNames || !FShared.PictureObjects)
+        return;
+    const TFileNames& names = *FShared.FileNames;
+    TPictureObjects& pictures = *FShared.PictureObjects;
+    const int64_t count = names.size();
     int64_t index = -1;
     while (index < count && !Terminated()) {
         index = FShared.LoadIndex.fetch_add(1) + 1;
         if (index >= count)
             break;
-        const QString& fileName = FShared.SessionFileNames.at(index);
+        const QString& fileName = names.at(index);
         if (FParameters.DebugMode)
             AppendDebugLine(FParameters.DebugFileName, fileName);
         if (FParameters.TargetHandle)
@@ -51,42 +64,31 @@ void TLoadThread::Execute() {
             return;
         }
 
+        const bool load = index < static_cast<int64_t>(pictures.size()) &&
+                          PrepareEntry(pictures[size_t(index)], lastWrite);
         TLumoObject object;
-        object.FileName = reinterpret_cast<const char16_t*>(fileName.constData());
-        object.FileLastModifiedTFileTime = lastWrite;
-        try {
-            LumoLoadObject(object, FShared.LoadParameters, false);
-        } catch (...) {
-        }
+        if (load)
+            object = LoadPictureFile(fileName, lastWrite, FShared.LoadParameters);
         if (FParameters.DebugMode)
             QFile::remove(FParameters.DebugFileName);
 
         const int64_t size = FileSizeOf(fileName);
         {
             std::lock_guard<std::mutex> lock(FShared.WorkLock);
-            if (index < static_cast<int64_t>(FShared.SessionPictureObjects.size())) {
-                FShared.SessionPictureObjects[index] = object;
-                object.ImageObject = nullptr;
+            if (load) {
+                pictures[size_t(index)] = std::move(object);
+                EntryStored();
             }
             FShared.WorkDone.fetch_add(1);
             FShared.LoadedBytes.fetch_add(size);
         }
-        // An object with no slot to go to would otherwise be lost with its bitmap.
-        LumoFreeObject(object);
         if (Terminated())
             return;
     }
 }
 
 TCompareThread::TCompareThread(TSearchShared& Shared, const TCompareThreadParameters& Parameters)
-    : FShared(Shared), FParameters(Parameters) {
-    Start(TThreadPriority::Idle);
-}
-
-TCompareThread::~TCompareThread() {
-    Terminate();
-    WaitFor();
-}
+    : TWorkerThread(TThreadPriority::Idle), FShared(Shared), FParameters(Parameters) {}
 
 void TCompareThread::Execute() {
     TRunningGuard running{FShared.RunningCompareThreads};
@@ -101,9 +103,12 @@ void TCompareThread::Execute() {
     parameters.MultiThreadedProcessing = LongFalse;
     parameters.StatusCallback = nullptr;
 
+    if (!FShared.FileNames || !FShared.SearchPictureObject)
+        return;
+    const TFileNames& names = *FShared.FileNames;
+    const TLumoObject& searchPicture = *FShared.SearchPictureObject;
     // Both lists are read only while comparing; the shorter bounds the claims.
-    const int64_t count =
-        std::min<int64_t>(FShared.SessionFileNames.size(), FShared.SessionPictureObjects.size());
+    const int64_t count = std::min<int64_t>(names.size(), FShared.ComparePictures.size());
     TLumoResult result;
     int64_t batch = 0;
     int64_t index = -1;
@@ -112,9 +117,8 @@ void TCompareThread::Execute() {
         if (index >= count)
             break;
         result = TLumoResult{};
-        const int32_t code =
-            LumoProcessObjects(FShared.SearchPictureObject, FShared.SessionPictureObjects[index],
-                               parameters, result, nullptr);
+        const int32_t code = LumoProcessObjects(searchPicture, *FShared.ComparePictures[index],
+                                                parameters, result, nullptr);
         const bool match = code == lrOK && result.Success;
         // Only the verdict is needed; the match block is released before anything else so a
         // stop in between cannot lose it.
@@ -127,8 +131,7 @@ void TCompareThread::Execute() {
         if (Terminated())
             return;
         if (match && FParameters.TargetHandle)
-            FParameters.TargetHandle->Post(
-                std::make_unique<TCompareResult>(FShared.SessionFileNames.at(index)));
+            FParameters.TargetHandle->Post(std::make_unique<TCompareResult>(names.at(index)));
     }
     if (batch != 0)
         FShared.WorkDone.fetch_add(batch);

@@ -1,8 +1,8 @@
 #pragma once
-// The workers of the two stages of a search. Each claims the next index with one atomic
-// increment of a shared counter, so work spreads over the threads by speed; each reports only
-// through the shared counters and messages posted to the main thread. Both run at idle
-// priority and decrement their running counter exactly once on every way out.
+// The workers of a search's stages. Each claims the next index with one atomic increment of a
+// shared counter, so work spreads over the threads by speed; each reports only through the
+// shared counters and messages posted to the main thread. They run at idle priority, are
+// started with StartWorker, and decrement their running counter exactly once on every way out.
 
 #include "platform/WorkerThread.h"
 #include "search/SearchShared.h"
@@ -24,14 +24,24 @@ struct TCompareThreadParameters {
     TWorkerMessageQueue* TargetHandle = nullptr;
 };
 
-// Stage 1: turns each file of SessionFileNames into its compare object.
+// Decodes and resamples one picture file into a new compare object at Parameters; a file that
+// cannot be loaded gives an object without a usable bitmap.
+TLumoObject LoadPictureFile(const QString& FileName, uint64_t LastWriteTime,
+                            const TLumoLoadParameters& Parameters);
+
+// A load stage: turns each claimed file of the stage's FileNames into its entry of the stage's
+// PictureObjects. A subclass may keep entries that need no new load (a refresh does).
 class TLoadThread : public TWorkerThread {
 public:
     TLoadThread(TSearchShared& Shared, const TLoadThreadParameters& Parameters);
-    ~TLoadThread() override;
 
 protected:
     void Execute() override;
+    // Whether the entry needs loading, given the file's last-write time now; called without the
+    // lock, by the only worker that claimed the entry. Every entry does here.
+    virtual bool PrepareEntry(TLumoObject& Entry, uint64_t LastWriteTime);
+    // Called under WorkLock after a loaded object was stored.
+    virtual void EntryStored() {}
 
 private:
     TSearchShared& FShared;
@@ -42,7 +52,6 @@ private:
 class TCompareThread : public TWorkerThread {
 public:
     TCompareThread(TSearchShared& Shared, const TCompareThreadParameters& Parameters);
-    ~TCompareThread() override;
 
 protected:
     void Execute() override;

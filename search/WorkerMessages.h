@@ -2,12 +2,12 @@
 // Messages that workers post to the main thread, and the queue they travel through. A message
 // is owned by the queue once posted and by its handler once taken; the handler frees it.
 
+#include "platform/MessageQueue.h"
+
 #include <QString>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 
 constexpr uint32_t WM_USER = 0x0400;
 constexpr uint32_t WM_LOAD_PROGRESS = WM_USER + 112;
@@ -38,28 +38,5 @@ public:
     bool Match = true;
 };
 
-// Thread-safe FIFO drained by the main thread; messages come out in the order they were posted.
-class TWorkerMessageQueue {
-public:
-    void Post(std::unique_ptr<TWorkerMessage> Message) {
-        std::lock_guard<std::mutex> lock(FLock);
-        FMessages.push_back(std::move(Message));
-    }
-    // The oldest message, or nullptr when none waits.
-    std::unique_ptr<TWorkerMessage> Take() {
-        std::lock_guard<std::mutex> lock(FLock);
-        if (FMessages.empty())
-            return nullptr;
-        std::unique_ptr<TWorkerMessage> m = std::move(FMessages.front());
-        FMessages.pop_front();
-        return m;
-    }
-    size_t Size() const {
-        std::lock_guard<std::mutex> lock(FLock);
-        return FMessages.size();
-    }
-
-private:
-    mutable std::mutex FLock;
-    std::deque<std::unique_ptr<TWorkerMessage>> FMessages;
-};
+// The queue the workers of a search post to; the main thread drains it.
+using TWorkerMessageQueue = TMessageQueue<std::unique_ptr<TWorkerMessage>>;

@@ -73,11 +73,10 @@ protected:
             o.FileName = reinterpret_cast<const char16_t*>(names.back().utf16());
             o.FileLastModifiedTFileTime = FileLastWriteTime(names.back());
             LumoLoadObject(o, {1, W, H, 2}, false);
-            objects.push_back(o);
+            objects.push_back(std::move(o));
         }
         const QString file = Dir.filePath(Name + ".lkwdb");
         EXPECT_TRUE(WritePictureDataBase(file, Name, names, objects, W, H, Folder, nullptr));
-        FreePictureObjectArray(objects);
         return file;
     }
 
@@ -184,15 +183,15 @@ TEST_F(DataBaseCommandsTest, CurrentDataBaseSaveLoadAppendAndClear) {
     Dialogs.OpenNames = {file};
     Commands->LoadDataBase1Click();
     EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully loaded.");
-    EXPECT_EQ(Session->SessionPictureObjects.size(), 3u);
-    EXPECT_TRUE(Session->PicturesLoaded);
-    EXPECT_TRUE(Session->DatabaseLoaded);
-    EXPECT_TRUE(Session->SaveLastUsedDatabase);
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 3u);
+    EXPECT_TRUE(Session->PicturesLoaded());
+    EXPECT_TRUE(Session->DatabaseLoaded());
+    EXPECT_TRUE(Session->SaveLastUsedDatabase());
 
     Commands->LoadDataBaseFileAppend(file);
     EXPECT_EQ(Host.StatusTexts.back(),
               "Picture database successfully loaded, added 0 entries, filtered 3 entries.");
-    EXPECT_EQ(Session->SessionPictureObjects.size(), 3u);
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 3u);
 
     // A database of another size is refused by the loads that need the window's size.
     const QString big = MakeDataBase("big", folder, 64, 64);
@@ -200,7 +199,7 @@ TEST_F(DataBaseCommandsTest, CurrentDataBaseSaveLoadAppendAndClear) {
     EXPECT_EQ(Host.Boxes.back().Text,
               "Error while loading picture database: Needed and picture database dimensions do "
               "not match. Dimensions used in the database are 64 x 64");
-    EXPECT_EQ(Session->SessionPictureObjects.size(), 3u);
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 3u);
 
     // Saving writes the held pictures; the answer Yes adds the file to the list.
     const QString copy = Dir.filePath("copy.lkwdb");
@@ -215,8 +214,8 @@ TEST_F(DataBaseCommandsTest, CurrentDataBaseSaveLoadAppendAndClear) {
 
     Host.Answers[TMessageId::ClearDataBase] = TModalResult::Yes;
     Commands->ClearDatabase1Click();
-    EXPECT_TRUE(Session->SessionPictureObjects.empty());
-    EXPECT_FALSE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->SessionPictureObjects().empty());
+    EXPECT_FALSE(Session->PicturesLoaded());
     EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully cleared.");
 }
 
@@ -240,7 +239,7 @@ TEST_F(DataBaseCommandsTest, LastUsedDatabaseIsWrittenOnlyAfterAChange) {
     Commands = std::make_unique<TDataBaseCommands>(*Session, Host, Dialogs);
     Commands->AutoSaveLoadDataBase = true;
     Commands->LoadLastUsedDatabase();
-    EXPECT_EQ(Session->SessionPictureObjects.size(), 2u);
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 2u);
     EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully loaded. Ready.");
     ASSERT_TRUE(QFile::remove(lastUsed));
     Commands->SaveLastUsedDatabaseAtExit();
@@ -309,9 +308,9 @@ TEST_F(DataBaseCommandsTest, RefreshAddsRemovesAndReloadsChangedPictures) {
         ASSERT_NE(o.ImageObject, nullptr);
         EXPECT_EQ(o.ImageObject->Bitmap.Width, 64);
     }
-    EXPECT_EQ(Session->LoadParameters.Width, 64);
-    EXPECT_EQ(Session->ProcessingDimensions.Height, 64);
-    EXPECT_TRUE(Commands->RefreshThreads.empty());
+    EXPECT_EQ(Session->LoadParameters().Width, 64);
+    EXPECT_EQ(Session->ProcessingDimensions().Height, 64);
+    EXPECT_TRUE(Commands->RefreshThreads().empty());
     // What is in memory was written: reading the file again gives the same list.
     TPictureDataBase again;
     int32_t w = 0, h = 0;
@@ -338,14 +337,19 @@ TEST_F(DataBaseCommandsTest, StopDuringRefreshWritesNothingAndLeavesNoThread) {
     const QByteArray before = f.readAll();
     f.close();
 
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
+    bool stopped = false;
     Host.OnProcessEvents = [&] {
-        if (!Commands->RefreshThreads.empty())
-            Session->AbortProcessing = true;
+        if (!stopped && !Commands->RefreshThreads().empty()) {
+            stopped = true;
+            Session->ToolButtonStopClick();
+        }
     };
     Commands->RescanDatabasesFolder1Click();
     Host.OnProcessEvents = nullptr;
-    EXPECT_TRUE(Commands->RefreshThreads.empty());
-    EXPECT_EQ(Session->RunningLoadThreads.load(), 0);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(Commands->RefreshThreads().empty());
+    EXPECT_EQ(Session->RunningLoadThreads(), 0);
     EXPECT_FALSE(Commands->Refreshing());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);

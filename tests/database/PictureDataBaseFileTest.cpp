@@ -19,7 +19,7 @@ namespace {
 // A record holding a W x H bitmap whose pixels follow Seed.
 TLumoObject SyntheticObject(int32_t W, int32_t H, uint32_t Seed) {
     TLumoObject o;
-    o.ImageObject = new TLumoImageObject;
+    o.ImageObject = std::make_unique<TLumoImageObject>();
     o.ImageObject->Bitmap.SetSize(W, H);
     for (size_t k = 0; k < o.ImageObject->Bitmap.Bits.size(); ++k)
         o.ImageObject->Bitmap.Bits[k] = uint32_t(k * 2654435761u) ^ Seed;
@@ -29,12 +29,18 @@ TLumoObject SyntheticObject(int32_t W, int32_t H, uint32_t Seed) {
     return o;
 }
 
+// The records as one array; they move in, as records are never copied.
+template <typename... TObjects> TPictureObjects PicturesOf(TObjects&&... Objects) {
+    TPictureObjects pictures;
+    (pictures.push_back(std::move(Objects)), ...);
+    return pictures;
+}
+
 struct TRead {
     QString Name, Root;
     TFileNames Names;
     TPictureObjects Objects;
     int32_t Width = -1, Height = -1;
-    ~TRead() { FreePictureObjectArray(Objects); }
 };
 
 bool Read(const QString& File, TRead& Out, int32_t NeededW = 0, int32_t NeededH = 0) {
@@ -67,7 +73,7 @@ TEST(PictureDataBaseFile, ByteSizesFollowTheFrameLayout) {
     std::memcpy(&following, bytes.constData() + 12, 8);
     EXPECT_EQ(following, 266 - 20);
 
-    TPictureObjects one{SyntheticObject(50, 50, 1)};
+    TPictureObjects one = PicturesOf(SyntheticObject(50, 50, 1));
     const QString single = dir.filePath("one.lkwdb");
     ASSERT_TRUE(WritePictureDataBase(single, "", {"/a/b.png"}, one, 50, 50, "", nullptr));
     EXPECT_EQ(QFileInfo(single).size(), 10625);
@@ -85,8 +91,6 @@ TEST(PictureDataBaseFile, ByteSizesFollowTheFrameLayout) {
     for (int i = 0; i < 12; ++i)
         expected += 2 * QString::number(i).size() + 333 + 2 * names[i].size() + 4 * 7 * 3;
     EXPECT_EQ(QFileInfo(twelve).size(), expected);
-    FreePictureObjectArray(one);
-    FreePictureObjectArray(many);
 }
 
 // The writer streams its frames; the file must be byte for byte the one the container makes
@@ -164,7 +168,7 @@ TEST(PictureDataBaseFile, RealPicturesRoundTripBitIdentical) {
         o.FileName = reinterpret_cast<const char16_t*>(n.utf16());
         o.FileLastModifiedTFileTime = 133000000000000000ull + uint64_t(n.size());
         LumoLoadObject(o, load, false);
-        objects.push_back(o);
+        objects.push_back(std::move(o));
     }
     ASSERT_EQ(objects[3].ImageObject->Bitmap.Width, 0);
 
@@ -192,15 +196,13 @@ TEST(PictureDataBaseFile, RealPicturesRoundTripBitIdentical) {
         ASSERT_NE(b.ImageObject, nullptr);
         EXPECT_EQ(b.ImageObject->Bitmap.Bits, a.ImageObject->Bitmap.Bits) << i;
     }
-    FreePictureObjectArray(objects);
 }
 
 TEST(PictureDataBaseFile, RefusalsCarryTheirMessages) {
     QTemporaryDir dir;
-    TPictureObjects one{SyntheticObject(50, 50, 3)};
+    TPictureObjects one = PicturesOf(SyntheticObject(50, 50, 3));
     const QString good = dir.filePath("good.lkwdb");
     ASSERT_TRUE(WritePictureDataBase(good, "  \t", {"/x.png"}, one, 50, 50, "", nullptr));
-    FreePictureObjectArray(one);
 
     const QString text = dir.filePath("text.lkwdb");
     WriteAll(text, "just some text that is long enough to be looked at as a header");
@@ -243,10 +245,9 @@ TEST(PictureDataBaseFile, RefusalsCarryTheirMessages) {
 
 TEST(PictureDataBaseFile, DamagedFilesAreRefusedWithoutCrashOrHugeAllocation) {
     QTemporaryDir dir;
-    TPictureObjects two{SyntheticObject(50, 50, 1), SyntheticObject(50, 50, 2)};
+    TPictureObjects two = PicturesOf(SyntheticObject(50, 50, 1), SyntheticObject(50, 50, 2));
     const QString good = dir.filePath("good.lkwdb");
     ASSERT_TRUE(WritePictureDataBase(good, "n", {"/a.png", "/b.png"}, two, 50, 50, "", nullptr));
-    FreePictureObjectArray(two);
 
     // Rewrites a good file with one value changed through the container itself.
     auto variant = [&](const char* Name, const std::function<void(TStorageStream&)>& Change) {
@@ -304,7 +305,7 @@ TEST(PictureDataBaseFile, DamagedFilesAreRefusedWithoutCrashOrHugeAllocation) {
 TEST(PictureDataBaseFile, StoppedOrFailedWritesLeaveThePreviousFile) {
     QTemporaryDir dir;
     const QString file = dir.filePath("keep.lkwdb");
-    TPictureObjects two{SyntheticObject(4, 4, 1), SyntheticObject(4, 4, 2)};
+    TPictureObjects two = PicturesOf(SyntheticObject(4, 4, 1), SyntheticObject(4, 4, 2));
     ASSERT_TRUE(WritePictureDataBase(file, "first", {"/a", "/b"}, two, 4, 4, "", nullptr));
     const QByteArray before = ReadAll(file);
 
@@ -322,7 +323,7 @@ TEST(PictureDataBaseFile, StoppedOrFailedWritesLeaveThePreviousFile) {
     EXPECT_EQ(ReadAll(file), before);
 
     // An entry without a picture is refused before the file is touched.
-    TPictureObjects holed{two[0], TLumoObject{}};
+    TPictureObjects holed = PicturesOf(SyntheticObject(4, 4, 1), TLumoObject{});
     EXPECT_THROW(WritePictureDataBase(file, "third", {"/a", "/b"}, holed, 4, 4, "", nullptr),
                  EPictureDataBaseError);
     EXPECT_EQ(ReadAll(file), before);
@@ -336,5 +337,4 @@ TEST(PictureDataBaseFile, StoppedOrFailedWritesLeaveThePreviousFile) {
         // A target that cannot be created is the container's code 1.
         EXPECT_EQ(e.Message(), StorageStreamResultText(ssrUnknownError));
     }
-    FreePictureObjectArray(two);
 }

@@ -14,7 +14,7 @@ namespace {
 struct TOwnedObject {
     TLumoObject Obj;
     explicit TOwnedObject(TBitmap32 Bitmap) {
-        Obj.ImageObject = new TLumoImageObject;
+        Obj.ImageObject = std::make_unique<TLumoImageObject>();
         Obj.ImageObject->Bitmap = std::move(Bitmap);
         Obj.ProcessedDimensions = {Obj.ImageObject->Bitmap.Width, Obj.ImageObject->Bitmap.Height};
     }
@@ -241,13 +241,13 @@ TEST(LumoCompare, StatusCallbackOnceWithoutTarget) {
     EXPECT_EQ(calls.User, &calls);
 
     // With a target the completion goes there instead of to the callback.
-    TMessageQueue target;
+    TLumoMessageQueue target;
     calls.Count = 0;
     EXPECT_EQ(LumoProcessBitmaps(a.Obj.ImageObject->Bitmap, b.Obj.ImageObject->Bitmap, p, result, 5,
                                  TPoint{0, 0}, 10, &target),
               lrOK);
     EXPECT_EQ(calls.Count, 0);
-    TPostedMessage m;
+    TLumoMessage m;
     ASSERT_TRUE(target.Take(m));
     EXPECT_EQ(m.Msg, WM_LUMO_PROGRESS);
     EXPECT_EQ(m.WParam, 5u);

@@ -12,7 +12,7 @@ namespace {
 
 TLumoObject ObjectOf(TBitmap32 Bitmap) {
     TLumoObject o;
-    o.ImageObject = new TLumoImageObject;
+    o.ImageObject = std::make_unique<TLumoImageObject>();
     o.ImageObject->Bitmap = std::move(Bitmap);
     return o;
 }

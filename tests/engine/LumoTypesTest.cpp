@@ -7,7 +7,7 @@ TEST(LumoFreeObject, FreesOnceAndToleratesNil) {
     EXPECT_EQ(LumoFreeObject(obj), lrOK);
     EXPECT_EQ(obj.ImageObject, nullptr);
 
-    obj.ImageObject = new TLumoImageObject;
+    obj.ImageObject = std::make_unique<TLumoImageObject>();
     obj.ImageObject->Bitmap.SetSize(3, 2);
     EXPECT_EQ(LumoFreeObject(obj), lrOK);
     EXPECT_EQ(obj.ImageObject, nullptr);

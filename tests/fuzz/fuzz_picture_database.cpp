@@ -33,7 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
                                 nullptr);
         } catch (const EPictureDataBaseError&) {
         }
-        FreePictureObjectArray(objects);
     }
     return 0;
 }

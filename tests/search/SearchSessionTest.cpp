@@ -61,12 +61,12 @@ protected:
 
     // Nothing of a search survives: no thread, no running counter, no picture.
     void ExpectNothingRunningOrHeld() const {
-        EXPECT_TRUE(Session->LoadThreads.empty());
-        EXPECT_TRUE(Session->CompareThreads.empty());
-        EXPECT_EQ(Session->RunningLoadThreads.load(), 0);
-        EXPECT_EQ(Session->RunningCompareThreads.load(), 0);
-        EXPECT_TRUE(Session->SessionPictureObjects.empty());
-        EXPECT_FALSE(Session->PicturesLoaded);
+        EXPECT_TRUE(Session->LoadThreads().empty());
+        EXPECT_TRUE(Session->CompareThreads().empty());
+        EXPECT_EQ(Session->RunningLoadThreads(), 0);
+        EXPECT_EQ(Session->RunningCompareThreads(), 0);
+        EXPECT_TRUE(Session->SessionPictureObjects().empty());
+        EXPECT_FALSE(Session->PicturesLoaded());
         EXPECT_FALSE(Session->Running());
     }
 
@@ -83,29 +83,29 @@ TEST_F(SearchSessionTest, FolderSearchFindsTheNearCopiesAndLoadsEveryFileOnce) {
     Session->ToolButtonFindClick();
 
     EXPECT_EQ(ResultNames(), NearCopies);
-    EXPECT_EQ(Session->SimilarCount, 3);
+    EXPECT_EQ(Session->SimilarCount(), 3);
     EXPECT_EQ(Host.Labels[TStatusLabel::SimilarPicturesFound], "3");
     // search.png, 3 near copies, 9 others and the text file named .jpg.
-    ASSERT_EQ(Session->SessionFileNames.size(), 14);
+    ASSERT_EQ(Session->SessionFileNames().size(), 14);
     EXPECT_EQ(Host.Labels[TStatusLabel::PicturesFound], "14");
-    ASSERT_EQ(Session->SessionPictureObjects.size(), 14u);
-    for (qsizetype i = 0; i < Session->SessionFileNames.size(); ++i) {
-        const TLumoObject& o = Session->SessionPictureObjects[size_t(i)];
+    ASSERT_EQ(Session->SessionPictureObjects().size(), 14u);
+    for (qsizetype i = 0; i < Session->SessionFileNames().size(); ++i) {
+        const TLumoObject& o = Session->SessionPictureObjects()[size_t(i)];
         EXPECT_EQ(o.FileName,
-                  reinterpret_cast<const char16_t*>(Session->SessionFileNames[i].constData()));
+                  reinterpret_cast<const char16_t*>(Session->SessionFileNames()[i].constData()));
         ASSERT_NE(o.ImageObject, nullptr);
-        const bool bad = Session->SessionFileNames[i].endsWith("not-a-picture.jpg");
-        EXPECT_EQ(o.ImageObject->Bitmap.Empty(), bad) << qPrintable(Session->SessionFileNames[i]);
+        const bool bad = Session->SessionFileNames()[i].endsWith("not-a-picture.jpg");
+        EXPECT_EQ(o.ImageObject->Bitmap.Empty(), bad) << qPrintable(Session->SessionFileNames()[i]);
         if (!bad) {
             EXPECT_EQ(o.ProcessedDimensions.Width, 50);
             EXPECT_NE(o.FileLastModifiedTFileTime, 0u);
         }
     }
-    EXPECT_EQ(Session->WorkDone.load(), 14);
-    EXPECT_EQ(Session->LoadIndex.load(), 14 + ProcessorCount() - 1);
-    EXPECT_EQ(Session->MaxDifferentPixels, 375);
-    EXPECT_TRUE(Session->PicturesLoaded);
-    EXPECT_TRUE(Session->SaveLastUsedDatabase);
+    EXPECT_EQ(Session->WorkDone(), 14);
+    EXPECT_EQ(Session->LoadIndex(), 14 + ProcessorCount() - 1);
+    EXPECT_EQ(Session->MaxDifferentPixels(), 375);
+    EXPECT_TRUE(Session->PicturesLoaded());
+    EXPECT_TRUE(Session->SaveLastUsedDatabase());
 
     // The status line tells the stages in order and ends with the duration.
     const QStringList& s = Host.StatusTexts;
@@ -149,7 +149,7 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
 
     Session->EditPictureFileName = SearchPicture;
     Session->ToolButtonFindClick();
-    ASSERT_TRUE(Session->PicturesLoaded);
+    ASSERT_TRUE(Session->PicturesLoaded());
 
     // Cancel does nothing at all.
     Host.Boxes.clear();
@@ -175,7 +175,7 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     EXPECT_FALSE(Host.StatusTexts.contains("Counting pictures..."));
     EXPECT_EQ(Host.Boxes.size(), 1u);
     EXPECT_EQ(ResultNames(), NearCopies);
-    EXPECT_TRUE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->PicturesLoaded());
 
     // No releases the pictures and shows the location dialog; cancelling it holds nothing, so
     // the next Start does not ask.
@@ -183,8 +183,8 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     Host.LocationAccepted = false;
     Session->ToolButtonFindClick();
     EXPECT_EQ(Host.LocationDialogs, 2);
-    EXPECT_TRUE(Session->SessionPictureObjects.empty());
-    EXPECT_FALSE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->SessionPictureObjects().empty());
+    EXPECT_FALSE(Session->PicturesLoaded());
     Host.Boxes.clear();
     Session->ToolButtonFindClick();
     EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
@@ -193,13 +193,13 @@ TEST_F(SearchSessionTest, RefusalsAndTheQuickRepeatedSearch) {
     // A new compare size makes the held pictures stale: no question either.
     Host.LocationAccepted = true;
     Session->ToolButtonFindClick();
-    ASSERT_TRUE(Session->PicturesLoaded);
+    ASSERT_TRUE(Session->PicturesLoaded());
     Session->SpinEditResampleXChange(40, 40);
     Host.Boxes.clear();
     Session->ToolButtonFindClick();
     EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
-    EXPECT_EQ(Session->SessionPictureObjects.front().ProcessedDimensions.Width, 40);
-    EXPECT_EQ(Session->MaxDifferentPixels, 240);
+    EXPECT_EQ(Session->SessionPictureObjects().front().ProcessedDimensions.Width, 40);
+    EXPECT_EQ(Session->MaxDifferentPixels(), 240);
 }
 
 TEST_F(SearchSessionTest, FolderWithoutPicturesEndsQuietly) {
@@ -209,7 +209,7 @@ TEST_F(SearchSessionTest, FolderWithoutPicturesEndsQuietly) {
     Session->ToolButtonFindClick();
     EXPECT_EQ(Host.StatusTexts.last(), "No pictures found.");
     EXPECT_FALSE(Host.Asked("Do you wish to save"));
-    EXPECT_TRUE(Session->SessionFileNames.isEmpty());
+    EXPECT_TRUE(Session->SessionFileNames().isEmpty());
     ExpectNothingRunningOrHeld();
     // A search picture that does not load is reported, and the search goes on.
     WriteFile(Dir.path() + "/broken.png", "not a png");
@@ -239,10 +239,10 @@ TEST_F(SearchSessionTest, StopInEveryPhaseLeavesNothingRunningOrHeld) {
          },
          false},
         {"stage 1",
-         [](const TSearchSession& s, const TScriptedHost&) { return !s.LoadThreads.empty(); },
+         [](const TSearchSession& s, const TScriptedHost&) { return !s.LoadThreads().empty(); },
          true},
         {"stage 2",
-         [](const TSearchSession& s, const TScriptedHost&) { return !s.CompareThreads.empty(); },
+         [](const TSearchSession& s, const TScriptedHost&) { return !s.CompareThreads().empty(); },
          true},
     };
     for (const auto& phase : phases) {
@@ -262,21 +262,21 @@ TEST_F(SearchSessionTest, StopInEveryPhaseLeavesNothingRunningOrHeld) {
         };
         session.ToolButtonFindClick();
         ASSERT_TRUE(stopped);
-        EXPECT_TRUE(session.AbortProcessing);
-        EXPECT_TRUE(session.LoadThreads.empty());
-        EXPECT_TRUE(session.CompareThreads.empty());
-        EXPECT_EQ(session.RunningLoadThreads.load(), 0);
-        EXPECT_EQ(session.RunningCompareThreads.load(), 0);
-        EXPECT_TRUE(session.SessionPictureObjects.empty());
-        EXPECT_FALSE(session.PicturesLoaded);
-        EXPECT_FALSE(session.SaveLastUsedDatabase);
+        EXPECT_TRUE(session.AbortProcessing());
+        EXPECT_TRUE(session.LoadThreads().empty());
+        EXPECT_TRUE(session.CompareThreads().empty());
+        EXPECT_EQ(session.RunningLoadThreads(), 0);
+        EXPECT_EQ(session.RunningCompareThreads(), 0);
+        EXPECT_TRUE(session.SessionPictureObjects().empty());
+        EXPECT_FALSE(session.PicturesLoaded());
+        EXPECT_FALSE(session.SaveLastUsedDatabase());
         EXPECT_EQ(host.StatusTexts.last(), "Search aborted.");
         EXPECT_EQ(host.StatusBarTexts.last(), "Search aborted.");
         EXPECT_TRUE(host.StatusTexts.contains("Stopping processing threads, please wait..."));
         EXPECT_EQ(host.ProgressPositions.empty() ? 0 : host.ProgressPositions.back(), 0);
         EXPECT_FALSE(host.Asked("Do you wish to save"));
         if (!phase.loads) {
-            EXPECT_EQ(session.LoadIndex.load(), -1);
+            EXPECT_EQ(session.LoadIndex(), -1);
             EXPECT_FALSE(host.StatusTexts.contains("Stage 2 of 2 - Comparing pictures..."));
         }
     }
@@ -288,18 +288,18 @@ TEST_F(SearchSessionTest, LoadingAFolderWithoutASearchPictureHoldsItsPictures) {
     Session->EditPictureFileName = Dir.path() + "/no-such-picture.png";
     Session->LoadLocationPictures(Root);
     EXPECT_TRUE(Host.Boxes.empty());
-    EXPECT_TRUE(Session->PicturesLoaded);
-    EXPECT_TRUE(Session->SaveLastUsedDatabase);
-    EXPECT_EQ(Session->SearchFolder, Root);
-    EXPECT_TRUE(Session->CompareThreads.empty());
+    EXPECT_TRUE(Session->PicturesLoaded());
+    EXPECT_TRUE(Session->SaveLastUsedDatabase());
+    EXPECT_EQ(Session->SearchFolder(), Root);
+    EXPECT_TRUE(Session->CompareThreads().empty());
     EXPECT_FALSE(Host.StatusTexts.contains("Stage 2 of 2 - Comparing pictures..."));
     EXPECT_TRUE(Host.StatusTexts.last().startsWith("Pictures loaded in "))
         << qPrintable(Host.StatusTexts.last());
     // Every listed picture file has its object; the one that is no picture has an empty bitmap.
-    ASSERT_EQ(Session->SessionFileNames.size(), 14);
-    ASSERT_EQ(Session->SessionPictureObjects.size(), 14u);
+    ASSERT_EQ(Session->SessionFileNames().size(), 14);
+    ASSERT_EQ(Session->SessionPictureObjects().size(), 14u);
     int loaded = 0;
-    for (const TLumoObject& o : Session->SessionPictureObjects) {
+    for (const TLumoObject& o : Session->SessionPictureObjects()) {
         ASSERT_NE(o.ImageObject, nullptr);
         if (!o.ImageObject->Bitmap.Empty()) {
             ++loaded;
@@ -311,25 +311,25 @@ TEST_F(SearchSessionTest, LoadingAFolderWithoutASearchPictureHoldsItsPictures) {
     Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     bool stopped = false;
     Host.OnProcessEvents = [&] {
-        if (!stopped && !Session->LoadThreads.empty()) {
+        if (!stopped && !Session->LoadThreads().empty()) {
             stopped = true;
             Session->ToolButtonStopClick();
         }
     };
     Session->LoadLocationPictures(Root);
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(Session->AbortProcessing);
+    EXPECT_TRUE(Session->AbortProcessing());
     ExpectNothingRunningOrHeld();
 }
 
 TEST_F(SearchSessionTest, StopWhileIdleAsksAndReleasesTheHeldPictures) {
     Session->ToolButtonFindClick();
-    ASSERT_TRUE(Session->PicturesLoaded);
+    ASSERT_TRUE(Session->PicturesLoaded());
     Host.Boxes.clear();
     Session->ToolButtonStopClick(); // answered No
     ASSERT_EQ(Host.Boxes.size(), 1u);
     EXPECT_EQ(Host.Boxes[0].Buttons, TMessageButtons(mbYes | mbNo));
-    EXPECT_TRUE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->PicturesLoaded());
 
     Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     Session->ToolButtonStopClick();
@@ -350,8 +350,8 @@ TEST_F(SearchSessionTest, DebugModeLoadsOnOneThreadAndLeavesNoCrashFile) {
     size_t loadThreads = 0, compareThreads = 0;
     bool leftOverGoneBeforeLoading = false;
     Host.OnProcessEvents = [&] {
-        loadThreads = std::max(loadThreads, Session->LoadThreads.size());
-        compareThreads = std::max(compareThreads, Session->CompareThreads.size());
+        loadThreads = std::max(loadThreads, Session->LoadThreads().size());
+        compareThreads = std::max(compareThreads, Session->CompareThreads().size());
         if (Host.Labels.value(TStatusLabel::CurrentFileName) == "Counting pictures...")
             leftOverGoneBeforeLoading = !QFile::exists(crashFile);
     };
@@ -383,28 +383,28 @@ TEST_F(SearchSessionTest, HostileEntriesAndVanishedFilesDoNotHang) {
     // A second Start while a search runs is refused without a word.
     int nestedStarts = 0;
     Host.OnProcessEvents = [&] {
-        if (!Session->LoadThreads.empty() && nestedStarts++ == 0)
+        if (!Session->LoadThreads().empty() && nestedStarts++ == 0)
             Session->ToolButtonFindClick();
     };
     Session->ToolButtonFindClick();
     EXPECT_TRUE(Host.StatusTexts.last().startsWith("Search completed in "));
-    ASSERT_EQ(Session->SessionFileNames.size(), 16);
-    const qsizetype vanished = Session->SessionFileNames.indexOf(Root + "/sub/vanishing.png");
+    ASSERT_EQ(Session->SessionFileNames().size(), 16);
+    const qsizetype vanished = Session->SessionFileNames().indexOf(Root + "/sub/vanishing.png");
     ASSERT_GE(vanished, 0);
-    EXPECT_TRUE(Session->SessionPictureObjects[size_t(vanished)].ImageObject == nullptr ||
-                Session->SessionPictureObjects[size_t(vanished)].ImageObject->Bitmap.Empty());
-    EXPECT_EQ(Session->SessionPictureObjects[size_t(vanished)].FileLastModifiedTFileTime, 0u);
+    EXPECT_TRUE(Session->SessionPictureObjects()[size_t(vanished)].ImageObject == nullptr ||
+                Session->SessionPictureObjects()[size_t(vanished)].ImageObject->Bitmap.Empty());
+    EXPECT_EQ(Session->SessionPictureObjects()[size_t(vanished)].FileLastModifiedTFileTime, 0u);
     EXPECT_GT(nestedStarts, 0);
     EXPECT_EQ(Host.LocationDialogs, 1);
     // Subfolders come first, so one of the top folder's own files lost its slot to the late
     // picture (a near copy too); whichever it was, only listed near copies are found.
     QSet<QString> expected;
     for (const QString& near : NearCopies + QSet<QString>{"aaa-late.png"})
-        if (Session->SessionFileNames.contains(Root + "/" + near))
+        if (Session->SessionFileNames().contains(Root + "/" + near))
             expected.insert(near);
     EXPECT_TRUE(expected.contains("sub/near-jpeg.jpg"));
     EXPECT_EQ(ResultNames(), expected);
-    EXPECT_EQ(Session->SessionFileNames.count(QString()), 0);
+    EXPECT_EQ(Session->SessionFileNames().count(QString()), 0);
 }
 
 // Two picture databases lent to the session by a list the test implements.
@@ -459,14 +459,14 @@ TEST_F(SearchSessionTest, DatabaseSearchComparesTheCheckedDatabasesAndHoldsNothi
 
     list.Checked = {&small, &large};
     Session->ToolButtonFindClick();
-    EXPECT_EQ(Session->CompareWorkTotal, 30);
-    EXPECT_EQ(Session->WorkDone.load(), 30);
+    EXPECT_EQ(Session->CompareWorkTotal(), 30);
+    EXPECT_EQ(Session->WorkDone(), 30);
     EXPECT_EQ(Host.Labels[TStatusLabel::PicturesFound], "30");
     EXPECT_TRUE(Host.StatusTexts.contains("Comparing pictures..."));
     EXPECT_EQ(Host.Results, (QStringList{small.Names[0], large.Names[0]}));
-    EXPECT_TRUE(Session->SessionFileNames.isEmpty());
-    EXPECT_TRUE(Session->SessionPictureObjects.empty());
-    EXPECT_FALSE(Session->PicturesLoaded);
+    EXPECT_TRUE(Session->SessionFileNames().isEmpty());
+    EXPECT_TRUE(Session->SessionPictureObjects().empty());
+    EXPECT_FALSE(Session->PicturesLoaded());
     EXPECT_FALSE(Host.Asked("Do you wish to save"));
     for (const TLumoObject& o : large.Objects)
         ASSERT_NE(o.ImageObject, nullptr); // still owned and whole
@@ -475,7 +475,7 @@ TEST_F(SearchSessionTest, DatabaseSearchComparesTheCheckedDatabasesAndHoldsNothi
     Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
     bool stopped = false;
     Host.OnProcessEvents = [&] {
-        if (!stopped && !Session->CompareThreads.empty()) {
+        if (!stopped && !Session->CompareThreads().empty()) {
             stopped = true;
             Session->ToolButtonStopClick();
         }
@@ -487,7 +487,7 @@ TEST_F(SearchSessionTest, DatabaseSearchComparesTheCheckedDatabasesAndHoldsNothi
         ASSERT_NE(o.ImageObject, nullptr);
     Host.OnProcessEvents = nullptr;
     Session->ToolButtonFindClick();
-    EXPECT_EQ(Session->WorkDone.load(), 30);
+    EXPECT_EQ(Session->WorkDone(), 30);
 
     large.Dimensions = {40, 40};
     Host.Boxes.clear();
@@ -506,11 +506,11 @@ TEST_F(SearchSessionTest, MatchAndLoadMessagesFollowTheListRules) {
     EXPECT_EQ(Host.Labels[TStatusLabel::SimilarPicturesFound], "2");
 
     // Posted messages are handled in order on the main thread; load texts are throttled.
-    Session->Messages.Post(std::make_unique<TWorkLoadMessage>("/x/Tom & Jerry.png"));
-    Session->Messages.Post(std::make_unique<TWorkLoadMessage>("/x/second.png"));
-    Session->Messages.Post(std::make_unique<TCompareResult>(Root + "/b.png"));
+    Session->PostWorkerMessage(std::make_unique<TWorkLoadMessage>("/x/Tom & Jerry.png"));
+    Session->PostWorkerMessage(std::make_unique<TWorkLoadMessage>("/x/second.png"));
+    Session->PostWorkerMessage(std::make_unique<TCompareResult>(Root + "/b.png"));
     Session->ProcessPendingMessages();
-    EXPECT_EQ(Session->Messages.Size(), 0u);
+    EXPECT_EQ(Session->PendingWorkerMessages(), 0u);
     EXPECT_TRUE(Host.StatusTexts.contains("Stage 1 of 2 - Loading: /x/Tom && Jerry.png"));
     EXPECT_FALSE(Host.StatusTexts.contains("Stage 1 of 2 - Loading: /x/second.png"));
     EXPECT_EQ(Host.Results.last(), Root + "/b.png");
@@ -518,15 +518,15 @@ TEST_F(SearchSessionTest, MatchAndLoadMessagesFollowTheListRules) {
     // Every file empty: the progress division fails quietly and leaves bar and work left.
     Host.ProgressPositions = {42};
     Host.Labels[TStatusLabel::WorkLeft] = "7";
-    Session->TotalBytes = 0;
-    Session->LoadedBytes = 0;
+    ASSERT_EQ(Session->TotalBytes(), 0);
+    ASSERT_EQ(Session->LoadedBytes(), 0);
     Session->UpdateLoadProgressInfo();
     EXPECT_EQ(Host.ProgressPositions, std::vector<int>{42});
     EXPECT_EQ(Host.Labels[TStatusLabel::WorkLeft], "7");
 
     // A burst of matches is drained without nesting one handler per message.
     for (int i = 0; i < 20000; ++i)
-        Session->Messages.Post(
+        Session->PostWorkerMessage(
             std::make_unique<TCompareResult>(QStringLiteral("/m/%1.png").arg(i)));
     Session->ProcessPendingMessages();
     EXPECT_EQ(Host.Results.size(), 20003);
