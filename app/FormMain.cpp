@@ -487,10 +487,7 @@ void TFormMain::EditToleranceExit(int Channel) {
 void TFormMain::closeEvent(QCloseEvent* Event) {
     // Workers end without questions; a driver polling in a nested loop sees the abort and
     // returns once this handler is done.
-    FSession->TerminateLoadThreads();
-    FSession->TerminateCompareThreads();
-    FDataBases->TerminateRefreshThreads();
-    FSession->AbortProcessing = true;
+    FSession->AbortForClose();
     FDataBases->SaveDataBaseList();
     SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Quitting..."));
     Event->accept();

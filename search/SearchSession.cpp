@@ -635,6 +635,11 @@ void TSearchSession::ToolButtonStopClick() {
     FSaveLastUsedDatabase = false;
 }
 
+void TSearchSession::AbortForClose() {
+    FAbortProcessing = true;
+    TerminateWorkers();
+}
+
 void TSearchSession::FreePictureObjects() {
     if (!FSessionPictureObjects.empty()) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Cleaning up..."));

@@ -67,6 +67,9 @@ public:
     // Parameter handlers: a new compare size or resampler makes the held pictures stale.
     void SpinEditResampleXChange(int32_t X, int32_t Y);
     void ResamplerChange(int32_t Index);
+    // The abort of a closing program: ends every worker of a search or refresh without a
+    // question; the running driver then returns as stopped.
+    void AbortForClose();
 
     // ---- Worker messages and progress ----
     // Drains the worker messages, then runs the host's pending events.
