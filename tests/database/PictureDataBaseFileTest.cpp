@@ -97,46 +97,50 @@ TEST(PictureDataBaseFile, ByteSizesFollowTheFrameLayout) {
 // from the same frames held whole in memory.
 TEST(PictureDataBaseFile, StreamedBytesEqualTheContainersOwn) {
     QTemporaryDir dir;
+    // An entry's picture: W x H pixels following Seed; 0 x 0 is a picture that did not decode.
+    struct TEntry {
+        QString FileName;
+        int32_t W = 0, H = 0;
+        uint32_t Seed = 0;
+    };
     struct Case {
         const char* Name;
         QString DataBaseName, Root;
         int32_t W, H;
-        std::vector<std::pair<QString, TLumoObject>> Entries;
+        std::vector<TEntry> Entries;
     };
-    TLumoObject undecoded;
-    undecoded.ImageObject = new TLumoImageObject;
-    undecoded.OriginalDimensions = {-1, 0};
     std::vector<Case> cases;
     cases.push_back({"empty", "", "", 50, 50, {}});
-    cases.push_back({"one",
-                     "Holiday",
-                     "/home/u/Pictures",
-                     50,
-                     50,
-                     {{"/home/u/Pictures/a.jpg", SyntheticObject(50, 50, 1)}}});
     cases.push_back(
-        {"mixed",
-         QString::fromUtf8("Fotos \xF0\x9F\x93\xB7 ä"),
-         "",
-         7,
-         3,
-         {{QString::fromUtf8("/p/\xE2\x82\xAC/\xF0\x9F\x8C\x84.png"), SyntheticObject(7, 3, 2)},
-          {"/p/broken.jpg", undecoded},
-          {QString(300, QChar('x')), SyntheticObject(1, 1, 3)},
-          {"", SyntheticObject(13, 2, 4)}}});
+        {"one", "Holiday", "/home/u/Pictures", 50, 50, {{"/home/u/Pictures/a.jpg", 50, 50, 1}}});
+    cases.push_back({"mixed",
+                     QString::fromUtf8("Fotos \xF0\x9F\x93\xB7 ä"),
+                     "",
+                     7,
+                     3,
+                     {{QString::fromUtf8("/p/\xE2\x82\xAC/\xF0\x9F\x8C\x84.png"), 7, 3, 2},
+                      {"/p/broken.jpg", 0, 0, 0},
+                      {QString(300, QChar('x')), 1, 1, 3},
+                      {"", 13, 2, 4}}});
     {
         Case eleven{"more than ten", "  ", "/r", 5, 4, {}};
         for (int i = 0; i < 11; ++i)
-            eleven.Entries.push_back(
-                {QStringLiteral("/r/%1.png").arg(i), SyntheticObject(5, 4, i)});
+            eleven.Entries.push_back({QStringLiteral("/r/%1.png").arg(i), 5, 4, uint32_t(i)});
         cases.push_back(eleven);
     }
     for (Case& c : cases) {
         TFileNames names;
         TPictureObjects objects;
-        for (const auto& [n, o] : c.Entries) {
-            names << n;
-            objects.push_back(o);
+        for (const TEntry& e : c.Entries) {
+            names << e.FileName;
+            if (e.W > 0) {
+                objects.push_back(SyntheticObject(e.W, e.H, e.Seed));
+            } else {
+                TLumoObject undecoded;
+                undecoded.ImageObject = std::make_unique<TLumoImageObject>();
+                undecoded.OriginalDimensions = {-1, 0};
+                objects.push_back(std::move(undecoded));
+            }
         }
         const QString file = dir.filePath(QString::fromLatin1(c.Name) + ".lkwdb");
         ASSERT_TRUE(
@@ -145,7 +149,6 @@ TEST(PictureDataBaseFile, StreamedBytesEqualTheContainersOwn) {
             ReferencePictureDataBaseBytes(c.DataBaseName, names, objects, c.W, c.H, c.Root);
         ASSERT_FALSE(expected.isEmpty()) << c.Name;
         EXPECT_EQ(ReadAll(file), expected) << c.Name;
-        FreePictureObjectArray(objects);
     }
 }
 
