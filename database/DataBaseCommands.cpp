@@ -73,6 +73,9 @@ void TDataBaseCommands::ShowSaveError(const QString& Message) {
 }
 
 void TDataBaseCommands::LoadDataBaseFile(const QString& FileName) {
+    if (Session.RefuseWhenBusy())
+        return;
+    const auto reading = Session.BeginFileOperation(false);
     Session.ClearHeldPictures();
     // The file must have the processing size the session loads at now.
     const TLumoDimensions needed{Session.LoadParameters().Width, Session.LoadParameters().Height};
@@ -95,6 +98,9 @@ void TDataBaseCommands::LoadDataBaseFile(const QString& FileName) {
 }
 
 void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
+    if (Session.RefuseWhenBusy())
+        return;
+    const auto reading = Session.BeginFileOperation(false);
     TFileNames names;
     TPictureObjects objects;
     QString name, root;
@@ -126,6 +132,12 @@ void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
 }
 
 void TDataBaseCommands::SaveDataBaseFile(const QString& FileName, const QString& DataBaseName) {
+    // A save started from the progress pump of another read or write waits its turn.
+    if (Session.FileOperationRunning()) {
+        Session.RefuseWhenBusy();
+        return;
+    }
+    const auto writing = Session.BeginFileOperation(true);
     try {
         if (WritePictureDataBase(
                 FileName, DataBaseName, Session.SessionFileNames(), Session.SessionPictureObjects(),
@@ -143,6 +155,7 @@ bool TDataBaseCommands::AddPictureDataBaseToList(const QString& FileName, bool I
         return false;
     auto db = std::make_unique<TPictureDataBase>();
     db->FileName = FileName;
+    const auto reading = Session.BeginFileOperation(false);
     try {
         ReadPictureDataBase(FileName, db->DataBaseName, db->FileNames, db->PictureObjects, 0, 0,
                             db->RootFolder, db->Dimensions.Width, db->Dimensions.Height,
@@ -216,6 +229,7 @@ void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewC
         return;
     TPictureDataBase& db = *Rows[size_t(Row)]->DataBase;
     db.DataBaseName = NewCaption;
+    const auto writing = Session.BeginFileOperation(false);
     try {
         if (WritePictureDataBase(db.FileName, NewCaption, db.FileNames, db.PictureObjects,
                                  db.Dimensions.Width, db.Dimensions.Height, db.RootFolder,
@@ -228,6 +242,8 @@ void TDataBaseCommands::ListViewDataBasesEdited(int32_t Row, const QString& NewC
 }
 
 void TDataBaseCommands::LoadDataBase1Click() {
+    if (Session.RefuseWhenBusy())
+        return;
     if (!Session.SessionPictureObjects().empty() &&
         Host.MessageBox(TMessageId::ReplaceDataBase,
                         QStringLiteral("Picture database already contains items. Do you wish to "
@@ -242,6 +258,8 @@ void TDataBaseCommands::LoadDataBase1Click() {
 }
 
 void TDataBaseCommands::AppendDatabase1Click() {
+    if (Session.RefuseWhenBusy())
+        return;
     const QString file = Dialogs.OpenDataBaseFileName();
     if (file.isEmpty())
         return;
@@ -250,6 +268,8 @@ void TDataBaseCommands::AppendDatabase1Click() {
 }
 
 void TDataBaseCommands::SaveDataBase1Click() {
+    if (Session.RefuseWhenBusy())
+        return;
     if (Session.SessionPictureObjects().empty()) {
         Host.MessageBox(TMessageId::DataBaseEmpty, EmptyDataBaseWarning, TMessageKind::Warning,
                         mbCancel);
@@ -287,6 +307,8 @@ void TDataBaseCommands::SaveDataBase(bool AddToListForced) {
 }
 
 void TDataBaseCommands::ClearDatabase1Click() {
+    if (Session.RefuseWhenBusy())
+        return;
     if (Host.MessageBox(TMessageId::ClearDataBase,
                         QStringLiteral("Are you sure you wish to clear the current picture "
                                        "database?"),
@@ -314,9 +336,17 @@ void TDataBaseCommands::LoadLastUsedDatabase() {
 
 void TDataBaseCommands::SaveLastUsedDatabaseAtExit() {
     const QString file = LastUsedDatabaseFileName();
-    if (AutoSaveLoadDataBase && Session.SaveLastUsedDatabase() &&
-        !Session.SessionPictureObjects().empty() && !file.isEmpty())
-        SaveDataBaseFile(file, QStringLiteral("Last used picture database"));
+    if (!AutoSaveLoadDataBase || !Session.SaveLastUsedDatabase() ||
+        Session.SessionPictureObjects().empty() || file.isEmpty())
+        return;
+    // Pictures a search or refresh still works on, or that a stopped load left without a
+    // picture, would make a broken or failing last used database.
+    if (Session.Busy())
+        return;
+    for (const TLumoObject& o : Session.SessionPictureObjects())
+        if (!o.ImageObject)
+            return;
+    SaveDataBaseFile(file, QStringLiteral("Last used picture database"));
 }
 
 std::vector<const TSearchDatabase*> TDataBaseCommands::CheckedDatabases() const {

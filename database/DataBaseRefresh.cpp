@@ -103,10 +103,12 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
     }
 
     D.ClearPictures();
+    // Read back at the size it was loaded at, whatever the window was set to meanwhile.
+    const TLumoDimensions dimensions = D.Dimensions;
     try {
         ReadPictureDataBase(D.FileName, D.DataBaseName, D.FileNames, D.PictureObjects,
-                            Session.LoadParameters().Width, Session.LoadParameters().Height,
-                            D.RootFolder, D.Dimensions.Width, D.Dimensions.Height, Progress());
+                            dimensions.Width, dimensions.Height, D.RootFolder, D.Dimensions.Width,
+                            D.Dimensions.Height, Progress());
     } catch (const std::exception& e) {
         ShowLoadError(ExceptionText(e));
         return;

@@ -51,7 +51,7 @@ bool TSearchSession::ThrottleDue() {
 // ---- Start ----------------------------------------------------------------------------------
 
 void TSearchSession::ToolButtonFindClick() {
-    if (FRunning)
+    if (RefuseWhenBusy())
         return;
     if (!QFileInfo(EditPictureFileName).isFile()) {
         Host.MessageBox(TMessageId::SearchPictureNotFound,
@@ -172,6 +172,7 @@ void TSearchSession::SearchDataBases() {
 
 void TSearchSession::StartSearch(const QString& Folder) {
     std::exception_ptr failure;
+    FSearchCompleted = false;
     try {
         FAbortProcessing = false;
         if (!FDebugLoadCrashFileName.isEmpty())
@@ -196,6 +197,8 @@ void TSearchSession::StartSearch(const QString& Folder) {
         FLoadParameters =
             TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
         FProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
+        FRunLoadParameters = FLoadParameters;
+        FRunParameterChanges = FParameterChanges;
         LoadSearchPicture(EditPictureFileName);
         Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
 
@@ -214,7 +217,8 @@ void TSearchSession::StartSearch(const QString& Folder) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Search aborted."));
         Host.SetStatusBarText(QStringLiteral("Search aborted."));
     }
-    if (!FUseLoadedPictures && FSearchFolder != DataBasesFolder &&
+    // Only pictures of a search that ran to its end are worth keeping.
+    if (FSearchCompleted && !FUseLoadedPictures && FSearchFolder != DataBasesFolder &&
         !FSessionPictureObjects.empty()) {
         const TModalResult answer =
             Host.MessageBox(TMessageId::SaveNewDataBase,
@@ -357,7 +361,9 @@ void TSearchSession::ProcessFileListLoadAll() {
         FreePictureObjects();
         return;
     }
-    FPicturesLoaded = true;
+    // Pictures loaded before the compare size or the resampler changed are stale.
+    FPicturesLoaded = FRunParameterChanges == FParameterChanges;
+    FSearchCompleted = true;
     const QString done = QStringLiteral("Search completed in ") +
                          DurationText(ElapsedSeconds(FTotalProcessingStart, Now())) +
                          QLatin1Char('.');
@@ -391,7 +397,7 @@ bool TSearchSession::RunLoadStage(const TFileNames& FileNames, TPictureObjects& 
     FShared.FileNames = &FileNames;
     FShared.PictureObjects = &Pictures;
     FShared.ComparePictures.clear();
-    FShared.LoadParameters = FLoadParameters;
+    FShared.LoadParameters = FRunLoadParameters;
     const TStageKind kind = FRefreshing ? TStageKind::Refresh : TStageKind::Load;
     const bool completed = RunStage(kind, Threads, [&](int32_t ThreadNumber) {
         TLoadThreadParameters parameters = Parameters;
@@ -495,7 +501,7 @@ void TSearchSession::TerminateRefreshThreads() {
 }
 
 void TSearchSession::LoadLocationPictures(const QString& Folder) {
-    if (FRunning)
+    if (RefuseWhenBusy())
         return;
     TFlagGuard running(FRunning);
     std::unique_ptr<TWorkerMessage> stale;
@@ -514,6 +520,8 @@ void TSearchSession::LoadLocationPictures(const QString& Folder) {
     FLoadParameters =
         TLumoLoadParameters{LoadMode, SpinEditResampleX, SpinEditResampleY, Resampler};
     FProcessingDimensions = TLumoDimensions{SpinEditResampleX, SpinEditResampleY};
+    FRunLoadParameters = FLoadParameters;
+    FRunParameterChanges = FParameterChanges;
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
     WalkLocation(Folder);
     if (FAbortProcessing || FFileCount == 0)
@@ -529,7 +537,7 @@ void TSearchSession::LoadLocationPictures(const QString& Folder) {
     if (!RunLoadStage(FSessionFileNames, FSessionPictureObjects, ProcessorCount(), makeLoader,
                       TLoadThreadParameters{}))
         return;
-    FPicturesLoaded = true;
+    FPicturesLoaded = FRunParameterChanges == FParameterChanges;
     FSaveLastUsedDatabase = true;
     const QString done = QStringLiteral("Pictures loaded in ") +
                          DurationText(ElapsedSeconds(FTotalProcessingStart, Now())) +
@@ -565,12 +573,37 @@ bool TSearchSession::RunRefreshStage(const TFileNames& FileNames, TPictureObject
     FShared.LoadIndex = -1;
     FLoadParameters = {1, Dimensions.Width, Dimensions.Height, Resampler};
     FProcessingDimensions = Dimensions;
+    FRunLoadParameters = FLoadParameters;
     Host.SetLabel(TStatusLabel::WorkLeft, QStringLiteral("0"));
     Host.SetProgress(0);
     FAbortProcessing = false;
     FProcessingStart = FTotalProcessingStart = Now();
     FLoadWorkTotal = FileNames.size();
     return RunLoadStage(FileNames, Pictures, ProcessorCount(), MakeWorker, TLoadThreadParameters{});
+}
+
+TSearchSession::TFileOperation::TFileOperation(TSearchSession& Session, bool HeldPictures)
+    : FSession(&Session), FHeldPictures(HeldPictures) {
+    ++FSession->FFileOperations;
+    if (FHeldPictures)
+        ++FSession->FHeldPicturesInFile;
+}
+
+TSearchSession::TFileOperation::TFileOperation(TFileOperation&& Other) noexcept
+    : FSession(Other.FSession), FHeldPictures(Other.FHeldPictures) {
+    Other.FSession = nullptr;
+}
+
+TSearchSession::TFileOperation::~TFileOperation() {
+    if (!FSession)
+        return;
+    --FSession->FFileOperations;
+    if (FHeldPictures)
+        --FSession->FHeldPicturesInFile;
+}
+
+TSearchSession::TFileOperation TSearchSession::BeginFileOperation(bool HeldPictures) {
+    return TFileOperation(*this, HeldPictures);
 }
 
 bool TSearchSession::RefuseWhenBusy() {
@@ -617,6 +650,11 @@ void TSearchSession::PostWorkerMessage(std::unique_ptr<TWorkerMessage> Message) 
 // ---- Stop and release -----------------------------------------------------------------------
 
 void TSearchSession::ToolButtonStopClick() {
+    // The pictures being written to a picture database file stay until it is written.
+    if (FHeldPicturesInFile > 0) {
+        RefuseWhenBusy();
+        return;
+    }
     if (Host.MessageBox(TMessageId::AbortProcessing,
                         QStringLiteral("Are you sure you want to abort processing?"),
                         TMessageKind::Confirmation, mbYes | mbNo) != TModalResult::Yes)
@@ -684,11 +722,13 @@ void TSearchSession::SpinEditResampleXChange(int32_t X, int32_t Y) {
     FLoadParameters.Width = X;
     FLoadParameters.Height = Y;
     FPicturesLoaded = false;
+    ++FParameterChanges;
 }
 
 void TSearchSession::ResamplerChange(int32_t Index) {
     Resampler = Index;
     FPicturesLoaded = false;
+    ++FParameterChanges;
 }
 
 // ---- Worker messages and progress -----------------------------------------------------------

@@ -86,10 +86,30 @@ public:
     // ---- One busy state ----
     // True from Start until the search has ended (also while loading a location).
     bool Running() const { return FRunning; }
-    // A search, a location load or a refresh runs.
-    bool Busy() const { return FRunning || FRefreshing; }
+    // A search, a location load, a refresh or a picture database read or write runs; commands
+    // that would start another or change the pictures in use are refused meanwhile.
+    bool Busy() const { return FRunning || FRefreshing || FFileOperations > 0; }
     // Shows the busy warning when Busy(); true when the caller must not go on.
     bool RefuseWhenBusy();
+    // Marks a picture database read or write for its life, so that commands run from its
+    // progress pump are refused; HeldPictures when it writes the held pictures, which then also
+    // keeps Stop from releasing them.
+    class TFileOperation {
+    public:
+        TFileOperation(TFileOperation&& Other) noexcept;
+        TFileOperation(const TFileOperation&) = delete;
+        TFileOperation& operator=(const TFileOperation&) = delete;
+        TFileOperation& operator=(TFileOperation&&) = delete;
+        ~TFileOperation();
+
+    private:
+        friend class TSearchSession;
+        TFileOperation(TSearchSession& Session, bool HeldPictures);
+        TSearchSession* FSession;
+        bool FHeldPictures;
+    };
+    [[nodiscard]] TFileOperation BeginFileOperation(bool HeldPictures);
+    bool FileOperationRunning() const { return FFileOperations > 0; }
 
     // ---- Verbs for the database commands ----
     // The held pictures become the pictures of a picture database file loaded at Dimensions.
@@ -211,5 +231,16 @@ private:
 
     bool FRunning = false;
     bool FRefreshing = false;
+    int32_t FFileOperations = 0;
+    int32_t FHeldPicturesInFile = 0;
     bool FDraining = false;
+    // Counts the changes of the compare size and the resampler, so a run can tell whether
+    // its pictures still fit the window's parameters when it ends.
+    uint64_t FParameterChanges = 0;
+    // What the running search, location load or refresh loads at, and the change count when it
+    // began: its stages work on this copy whatever the window changes meanwhile.
+    TLumoLoadParameters FRunLoadParameters;
+    uint64_t FRunParameterChanges = 0;
+    // The running search reached its end (not stopped, no failure).
+    bool FSearchCompleted = false;
 };

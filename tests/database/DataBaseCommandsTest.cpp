@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace {
@@ -379,4 +380,161 @@ TEST_F(DataBaseCommandsTest, ListedDatabaseInUseCannotBeRemovedOrRenamed) {
     EXPECT_TRUE(Host.Asked("Please wait until the running search or refresh has finished."));
     EXPECT_FALSE(Host.Asked("Are you sure you wish to delete"));
     EXPECT_EQ(Host.Results, QStringList({folder + "/p0.png"}));
+}
+
+// A search, a refresh and the load of a location share one busy state: whichever runs, the
+// others are refused with the busy warning and the running one goes on undisturbed.
+TEST_F(DataBaseCommandsTest, SearchRefreshAndLocationLoadShareOneBusyState) {
+    const QString folder = PictureFolder("fa", {0, 1, 2});
+    ASSERT_TRUE(Commands->AddPictureDataBaseToList(MakeDataBase("a", folder), true));
+    for (int seed = 10; seed < 20; ++seed)
+        SavePicture(PatternPicture(seed, 640, 480), folder + QStringLiteral("/n%1.png").arg(seed));
+    SavePicture(PatternPicture(0), Dir.filePath("search.png"));
+    Session->EditPictureFileName = Dir.filePath("search.png");
+    Host.NextLocation.Folder = folder;
+    Commands->SelectedRow = 0;
+    auto busyWarnings = [&] {
+        return std::count_if(Host.Boxes.begin(), Host.Boxes.end(),
+                             [](const TRecordedBox& b) { return b.Id == TMessageId::Busy; });
+    };
+
+    bool tried = false;
+    Host.OnProcessEvents = [&] {
+        if (tried || Commands->RefreshThreads().empty())
+            return;
+        tried = true;
+        Session->ToolButtonFindClick();
+        Session->LoadLocationPictures(folder);
+    };
+    Commands->RescanDatabasesFolder1Click();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(busyWarnings(), 2);
+    EXPECT_EQ(Host.LocationDialogs, 0);
+    EXPECT_TRUE(Session->SessionPictureObjects().empty());
+    EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully updated. Added 10 entries, "
+                                       "removed 0 entries, updated 0 entries.");
+
+    Host.Boxes.clear();
+    tried = false;
+    Host.OnProcessEvents = [&] {
+        if (tried || Session->LoadThreads().empty())
+            return;
+        tried = true;
+        Commands->RescanDatabasesFolder1Click();
+        Session->LoadLocationPictures(folder);
+    };
+    Session->ToolButtonFindClick();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(busyWarnings(), 2);
+    EXPECT_EQ(Host.LocationDialogs, 1);
+    EXPECT_TRUE(Host.StatusTexts.back().startsWith("Search completed in "));
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 13u);
+}
+
+// The current picture database cannot be loaded, appended, cleared or saved while a search
+// uses the held pictures; and nothing run from the progress pump of a database write releases
+// or replaces the pictures being written.
+TEST_F(DataBaseCommandsTest, HeldPicturesInUseAreNeitherReplacedNorReleased) {
+    const QString folder = PictureFolder("fa", {0, 1, 2, 3});
+    const QString file = MakeDataBase("a", folder);
+    SavePicture(PatternPicture(0), Dir.filePath("search.png"));
+    Session->EditPictureFileName = Dir.filePath("search.png");
+    Host.NextLocation.Folder = folder;
+    Host.Answers[TMessageId::ReplaceDataBase] = TModalResult::Yes;
+    Host.Answers[TMessageId::ClearDataBase] = TModalResult::Yes;
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
+    Dialogs.OpenNames = {file, file};
+    Dialogs.SaveNames = {Dir.filePath("during.lkwdb")};
+    Dialogs.Inputs = {"during"};
+    auto busyWarnings = [&] {
+        return std::count_if(Host.Boxes.begin(), Host.Boxes.end(),
+                             [](const TRecordedBox& b) { return b.Id == TMessageId::Busy; });
+    };
+
+    bool tried = false;
+    Host.OnProcessEvents = [&] {
+        if (tried || Session->LoadThreads().empty())
+            return;
+        tried = true;
+        Commands->LoadDataBase1Click();
+        Commands->AppendDatabase1Click();
+        Commands->ClearDatabase1Click();
+        Commands->SaveDataBase1Click();
+    };
+    Session->ToolButtonFindClick();
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(busyWarnings(), 4);
+    EXPECT_EQ(Dialogs.Opened, 0);
+    EXPECT_EQ(Dialogs.Saved, 0);
+    EXPECT_TRUE(Host.StatusTexts.back().startsWith("Search completed in "));
+    ASSERT_EQ(Session->SessionPictureObjects().size(), 4u);
+
+    // During the write every command that would release, replace or rewrite them is refused.
+    Host.Boxes.clear();
+    tried = false;
+    Host.OnProcessEvents = [&] {
+        if (tried || !Session->FileOperationRunning())
+            return;
+        tried = true;
+        Commands->ClearDatabase1Click();
+        Session->ToolButtonStopClick();
+        Commands->LoadDataBase1Click();
+        Commands->SaveDataBase1Click();
+        Session->ToolButtonFindClick();
+    };
+    const QString saved = Dir.filePath("saved.lkwdb");
+    Commands->SaveDataBaseFile(saved, "saved");
+    ASSERT_TRUE(tried);
+    EXPECT_EQ(busyWarnings(), 5);
+    EXPECT_FALSE(Host.Asked(TMessageId::AbortProcessing));
+    EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully saved.");
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 4u);
+    EXPECT_TRUE(Session->PicturesLoaded());
+    TPictureDataBase back;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(ReadPictureDataBase(saved, back.DataBaseName, back.FileNames, back.PictureObjects,
+                                    0, 0, back.RootFolder, w, h, nullptr));
+    ASSERT_EQ(back.PictureObjects.size(), 4u);
+    for (const TLumoObject& o : back.PictureObjects)
+        EXPECT_EQ(o.ImageObject->Bitmap.Width, 50);
+}
+
+// Closing the program during a search ends it without a question, and the exit save of the
+// last used picture database leaves out pictures that are still, or were never, loaded.
+TEST_F(DataBaseCommandsTest, ClosingDuringASearchStopsQuietlyAndSkipsTheExitSave) {
+    const QString folder = Dir.filePath("fa");
+    for (int seed = 0; seed < 20; ++seed)
+        SavePicture(PatternPicture(seed, 640, 480), folder + QStringLiteral("/p%1.png").arg(seed));
+    SavePicture(PatternPicture(0), Dir.filePath("search.png"));
+    Session->EditPictureFileName = Dir.filePath("search.png");
+    Host.NextLocation.Folder = folder;
+    Commands->AutoSaveLoadDataBase = true;
+    const QString lastUsed = LastUsedDatabaseFileName();
+
+    bool closed = false;
+    Host.OnProcessEvents = [&] {
+        if (closed || Session->LoadThreads().empty())
+            return;
+        closed = true;
+        // The window's close handler runs inside the search's wait.
+        Session->AbortForClose();
+        Commands->SaveLastUsedDatabaseAtExit();
+    };
+    Session->ToolButtonFindClick();
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(Session->LoadThreads().empty());
+    EXPECT_EQ(Session->RunningLoadThreads(), 0);
+    EXPECT_EQ(Host.StatusTexts.back(), "Search aborted.");
+    EXPECT_FALSE(Host.Asked(TMessageId::AbortProcessing));
+    EXPECT_FALSE(Host.Asked(TMessageId::SaveNewDataBase));
+    EXPECT_FALSE(QFile::exists(lastUsed));
+
+    // Once the search has unwound, the pictures the stopped load never reached stay unsaved.
+    ASSERT_TRUE(Session->SaveLastUsedDatabase());
+    ASSERT_TRUE(std::any_of(Session->SessionPictureObjects().begin(),
+                            Session->SessionPictureObjects().end(),
+                            [](const TLumoObject& o) { return !o.ImageObject; }));
+    Commands->SaveLastUsedDatabaseAtExit();
+    EXPECT_FALSE(QFile::exists(lastUsed));
+    EXPECT_FALSE(Host.Asked(TMessageId::DataBaseSaveError));
 }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,7 +382,7 @@ TEST_F(SearchSessionTest, HostileEntriesAndVanishedFilesDoNotHang) {
             Host.StatusTexts.contains("Initializing..."))
             QFile::remove(Root + "/sub/vanishing.png");
     };
-    // A second Start while a search runs is refused without a word.
+    // A second Start while a search runs is refused with the busy warning.
     int nestedStarts = 0;
     Host.OnProcessEvents = [&] {
         if (!Session->LoadThreads().empty() && nestedStarts++ == 0)
@@ -395,6 +397,7 @@ TEST_F(SearchSessionTest, HostileEntriesAndVanishedFilesDoNotHang) {
                 Session->SessionPictureObjects()[size_t(vanished)].ImageObject->Bitmap.Empty());
     EXPECT_EQ(Session->SessionPictureObjects()[size_t(vanished)].FileLastModifiedTFileTime, 0u);
     EXPECT_GT(nestedStarts, 0);
+    EXPECT_TRUE(Host.Asked(TMessageId::Busy));
     EXPECT_EQ(Host.LocationDialogs, 1);
     // Subfolders come first, so one of the top folder's own files lost its slot to the late
     // picture (a near copy too); whichever it was, only listed near copies are found.
@@ -405,6 +408,72 @@ TEST_F(SearchSessionTest, HostileEntriesAndVanishedFilesDoNotHang) {
     EXPECT_TRUE(expected.contains("sub/near-jpeg.jpg"));
     EXPECT_EQ(ResultNames(), expected);
     EXPECT_EQ(Session->SessionFileNames().count(QString()), 0);
+}
+
+// Changing the compare size or the resampler while a search loads reaches only the next search:
+// the running one keeps loading at the size it began with, and its pictures count as stale.
+TEST_F(SearchSessionTest, ParameterChangesDuringASearchApplyToTheNextOne) {
+    bool changed = false;
+    Host.OnProcessEvents = [&] {
+        if (!changed && !Session->LoadThreads().empty()) {
+            changed = true;
+            Session->SpinEditResampleXChange(40, 30);
+            Session->ResamplerChange(0);
+        }
+    };
+    Session->ToolButtonFindClick();
+    ASSERT_TRUE(changed);
+    EXPECT_TRUE(Host.StatusTexts.last().startsWith("Search completed in "));
+    EXPECT_EQ(ResultNames(), NearCopies);
+    int loaded = 0;
+    for (const TLumoObject& o : Session->SessionPictureObjects())
+        if (o.ImageObject && !o.ImageObject->Bitmap.Empty()) {
+            ++loaded;
+            EXPECT_EQ(o.ImageObject->Bitmap.Width, 50);
+            EXPECT_EQ(o.ImageObject->Bitmap.Height, 50);
+        }
+    EXPECT_EQ(loaded, 13);
+    EXPECT_EQ(Session->ProcessingDimensions().Width, 50);
+    EXPECT_FALSE(Session->PicturesLoaded());
+
+    // The next Start asks nothing about them and loads at the new size.
+    Host.OnProcessEvents = nullptr;
+    Host.Boxes.clear();
+    Session->ToolButtonFindClick();
+    EXPECT_FALSE(Host.Asked(TMessageId::UseLoadedPictures));
+    for (const TLumoObject& o : Session->SessionPictureObjects())
+        if (o.ImageObject && !o.ImageObject->Bitmap.Empty()) {
+            EXPECT_EQ(o.ImageObject->Bitmap.Width, 40);
+            EXPECT_EQ(o.ImageObject->Bitmap.Height, 30);
+        }
+    EXPECT_EQ(Session->LoadParameters().Resampler, 0);
+    EXPECT_TRUE(Session->PicturesLoaded());
+}
+
+// Only a search that ran to its end offers to keep its pictures as a picture database: not one
+// that a failure ended, nor one ended for closing the program (which asks nothing at all).
+TEST_F(SearchSessionTest, OnlyASearchThatRanToItsEndOffersToSaveItsPictures) {
+    Host.OnProcessEvents = [&] {
+        if (!Session->CompareThreads().empty())
+            throw std::runtime_error("the window went away");
+    };
+    EXPECT_THROW(Session->ToolButtonFindClick(), std::runtime_error);
+    EXPECT_EQ(Session->SessionPictureObjects().size(), 14u);
+    EXPECT_FALSE(Host.Asked(TMessageId::SaveNewDataBase));
+    EXPECT_TRUE(Session->CompareThreads().empty());
+    EXPECT_EQ(Session->RunningCompareThreads(), 0);
+    EXPECT_FALSE(Session->Running());
+
+    Host.OnProcessEvents = [&] {
+        if (!Session->CompareThreads().empty())
+            Session->AbortForClose();
+    };
+    Session->ToolButtonFindClick();
+    EXPECT_TRUE(Session->AbortProcessing());
+    EXPECT_TRUE(Session->CompareThreads().empty());
+    EXPECT_EQ(Host.StatusTexts.last(), "Search aborted.");
+    EXPECT_FALSE(Host.Asked(TMessageId::AbortProcessing));
+    EXPECT_FALSE(Host.Asked(TMessageId::SaveNewDataBase));
 }
 
 // Two picture databases lent to the session by a list the test implements.
