@@ -473,7 +473,8 @@ TEST_F(DataBaseCommandsTest, HeldPicturesInUseAreNeitherReplacedNorReleased) {
     Host.Boxes.clear();
     tried = false;
     Host.OnProcessEvents = [&] {
-        if (tried || !Session->FileOperationRunning())
+        if (tried ||
+            Host.Labels.value(TStatusLabel::CurrentFileName) != "Saving the picture database...")
             return;
         tried = true;
         Commands->ClearDatabase1Click();
