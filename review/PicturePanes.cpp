@@ -39,20 +39,25 @@ bool IsRegularFile(const QString& FileName) {
     return !FileName.isEmpty() && QFileInfo(FileName).isFile();
 }
 
+constexpr const char* CaptionProperty = "caption";
+
+// Screen readers hear a value label as its caption followed by its value.
+void SetValue(QLabel* Label, const QString& Text) {
+    Label->setText(Text);
+    Label->setToolTip(Text == QLatin1String("...") ? QString() : Text);
+    Label->setAccessibleName(Label->property(CaptionProperty).toString() + QLatin1Char(' ') + Text);
+}
+
 QLabel* AddValueLabel(QFormLayout* Form, const QString& Caption) {
-    auto* value = new QLabel(QStringLiteral("..."));
-    value->setAccessibleName(Caption);
+    auto* value = new QLabel;
+    value->setProperty(CaptionProperty, Caption);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // Long paths are cut off at the pane's edge instead of widening the window.
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     value->setMinimumWidth(0);
+    SetValue(value, QStringLiteral("..."));
     Form->addRow(Caption, value);
     return value;
-}
-
-void SetValue(QLabel* Label, const QString& Text) {
-    Label->setText(Text);
-    Label->setToolTip(Text == QLatin1String("...") ? QString() : Text);
 }
 
 } // namespace

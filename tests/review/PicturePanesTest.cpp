@@ -11,6 +11,7 @@
 #include "review/PictureView.h"
 #include "search/ProgressTexts.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -118,6 +119,27 @@ private:
     std::atomic<bool> FStop{false};
     std::thread FThread;
 };
+
+// Picks a command of the next pop-up menu as a person would, once the menu is open.
+void ChooseFromNextMenu(const QString& Text, QStringList* Seen = nullptr) {
+    QTimer::singleShot(0, [Text, Seen] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        QAction* chosen = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (Seen)
+                *Seen << action->text();
+            if (action->text() == Text)
+                chosen = action;
+        }
+        if (chosen) {
+            menu->setActiveAction(chosen);
+            QTest::keyClick(menu, Qt::Key_Return);
+        }
+        menu->close();
+    });
+}
 
 } // namespace
 
@@ -467,27 +489,46 @@ TEST_F(PicturePanes, DoubleClickOpensAndRightClickShowsTheFileMenu) {
     EXPECT_EQ(catcher.Urls[1].toLocalFile(), b);
 
     QStringList menuTexts;
-    QTimer::singleShot(0, [&menuTexts] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
-        QAction* copy = nullptr;
-        for (QAction* action : menu->actions()) {
-            menuTexts << action->text();
-            if (action->text() == QStringLiteral("&Copy path"))
-                copy = action;
-        }
-        if (copy) {
-            menu->setActiveAction(copy);
-            QTest::keyClick(menu, Qt::Key_Return);
-        }
-        menu->close();
-    });
+    ChooseFromNextMenu(QStringLiteral("&Copy path"), &menuTexts);
     QGuiApplication::clipboard()->clear();
     QTest::mousePress(M.View, Qt::RightButton);
     EXPECT_TRUE(menuTexts.contains(QStringLiteral("&Copy path")));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), b);
-    // Without a shown file the search view has no menu to show.
+
+    // A file renamed through the menu is followed by its pane and by the edit box.
+    Panes.DisplaySearchPicture(a);
+    Prompts.Inputs = {QStringLiteral("renamed.png")};
+    ChooseFromNextMenu(QStringLiteral("&Rename..."));
+    QTest::mousePress(S.View, Qt::RightButton);
+    const QString renamed = File(QStringLiteral("renamed.png"));
+    EXPECT_TRUE(QFileInfo::exists(renamed));
+    EXPECT_EQ(Panes.CurrentSearchFileName(), renamed);
+    EXPECT_EQ(Panes.SearchEditText(), renamed);
+    EXPECT_EQ(S.FileNameValue->text(), QStringLiteral("renamed.png"));
+
+    // Without a shown file a view has no menu to show.
+    QFile::remove(renamed);
     QTest::mousePress(S.View, Qt::RightButton);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(PicturePanes, ScreenReadersHearCaptionsAndValues) {
+    const QString png = WriteTestPicture(File(QStringLiteral("seen.png")), 30, 20);
+    Panes.DisplayMatchPicture(png);
+    const auto name = [](QObject* Object) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(Object);
+        return a ? a->text(QAccessible::Name) : QString();
+    };
+    EXPECT_EQ(name(M.FileNameValue), QStringLiteral("File name: seen.png"));
+    EXPECT_EQ(name(M.DimensionsValue), QStringLiteral("Dimensions: 30 x 20 x 24 bits"));
+    EXPECT_EQ(name(S.FileNameValue), QStringLiteral("File name: ..."));
+    EXPECT_EQ(name(M.ExifList), QStringLiteral("Match picture EXIF information"));
+    EXPECT_EQ(name(S.DetailsList), QStringLiteral("Search picture media information"));
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(S.PageControl->tabBar());
+    ASSERT_NE(tabs, nullptr);
+    QStringList tabNames;
+    for (int i = 0; i < tabs->childCount(); ++i)
+        tabNames << tabs->child(i)->text(QAccessible::Name);
+    EXPECT_TRUE(tabNames.contains(QStringLiteral("EXIF information")))
+        << tabNames.join('|').toStdString();
 }
