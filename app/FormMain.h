@@ -17,6 +17,7 @@
 class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QSlider;
 class QSpinBox;
@@ -24,8 +25,13 @@ class QSplitter;
 class QTimer;
 class QToolBar;
 class QTreeWidget;
+class QTreeWidgetItem;
+class TFormAbout;
+class TFormSelectLocation;
+class TFormSettings;
 class TPicturePanes;
 class TReviewCommands;
+class TStatusValueLabel;
 class TTesselPictures;
 
 class TFormMain : public QMainWindow, public TSearchHost, public TDataBaseDialogs, public TPrompts {
@@ -38,6 +44,11 @@ public:
     TDataBaseCommands& DataBases() { return *FDataBases; }
     TTesselPictures& Results() { return *TesselPictures1; }
     TPicturePanes& Panes() { return *FPanes; }
+    TFormSelectLocation& FormSelectLocation() { return *FFormSelectLocation; }
+    TFormSettings& FormSettings() { return *FFormSettings; }
+
+    // Shows the window in the state the configuration asked for (maximized or normal).
+    void ShowWindow();
 
     // TSearchHost
     void SetLabel(TStatusLabel Label, const QString& Text) override;
@@ -71,6 +82,13 @@ public:
     void SetPrompts(TPrompts* Prompts) { FPrompts = Prompts; }
     std::function<bool(TSearchLocation& Location)> SelectLocationOverride;
 
+    // Start-up, in the order the timers run them; public so tests can run them without waiting.
+    void TimerStartupTimer();
+    void TimerSplashTimer();
+    void CheckDebugLoadCrashFileName();
+    void LoadSettings();
+    void SaveSettings();
+
     // Handlers.
     void ToolButtonFindClick();
     void ToolButtonStopClick();
@@ -79,19 +97,60 @@ public:
     void TrackBarDefferenceChange();
     void TrackBarToleranceChange(int Channel);
     void EditToleranceExit(int Channel);
+    void ToolButtonSettingsClick();
+    void About1Click();
+    void FullHDWindowSize1Click();
+    // "Reset all search parameters to default values on main window" of the settings dialog.
+    void ResetSearchParameters();
+
+    // The database list view and its commands.
+    void AddDatabaseFile1Click();
+    void DeleteDatabase1Click();
+    void RescanDatabasesFolder1Click();
+    void LoadDataBase1Click();
+    void SaveDataBase1Click();
+    void AppendDatabase1Click();
+    void ClearDatabase1Click();
+    // Rebuilds ListViewDataBases from the database commands' rows, keeping the selected row.
+    void UpdateDataBaseListView();
+
+    // True while a search, a refresh or a database command uses the held pictures or the list.
+    bool Busy() const;
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void showEvent(QShowEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
 
 private:
     void CreateActions();
     void CreateMenus();
     void CreateToolBar();
+    void LoadIcons();
     QWidget* CreateParameterArea();
+    QWidget* CreateSearchPictureGroup();
+    QWidget* CreateCompareGroup();
     QWidget* CreateStatusGroup();
     QWidget* CreateDataBaseGroup();
+    void CreateLowerArea();
+    void FormActivate();
+    void LoadWindowSettings();
+    // Moves a window whose stored place is on no screen to the middle of the primary screen and
+    // keeps the minimum size within the screen.
+    void FitWindowToScreens();
+    void ApplyPanelWidths();
+    // Takes the settings dialog's live values into the session and the database commands.
+    void ApplySettingsDialog();
     // Enables the commands that change held pictures only while nothing uses them.
     void UpdateCommandStates();
+    // Runs a command; an error it raises is shown in a message box instead of ending the
+    // program.
+    void Guarded(const std::function<void()>& Command);
+    // Runs a database command with the other commands refused until it returns.
+    void RunDataBaseCommand(const std::function<void()>& Command);
+    void ListViewDataBasesContextMenu(const QPoint& Pos);
+    void ListViewDataBasesItemChanged(QTreeWidgetItem* Item, int Column);
+    void ListViewDataBasesSelectionChanged();
     QLabel* ValueLabel(TStatusLabel Label) const;
 
     TPrompts* FPrompts = nullptr;
@@ -99,6 +158,20 @@ private:
     std::unique_ptr<TDataBaseCommands> FDataBases;
     TPicturePanes* FPanes = nullptr;
     TReviewCommands* FReview = nullptr;
+    TFormSelectLocation* FFormSelectLocation = nullptr;
+    TFormSettings* FFormSettings = nullptr;
+    TFormAbout* FSplash = nullptr;
+
+    bool Startup = true;
+    bool FStartMaximized = true;
+    int FDataBaseCommandDepth = 0;
+    bool FRefreshing = false;
+    bool FUpdatingListView = false;
+    bool FClosed = false;
+    // "Information panel width" and "Reference information panel width", applied once the
+    // window has its size; -1 when not stored.
+    int FPanelInfoWidth = -1;
+    int FPanelReferenceWidth = -1;
 
     // Controls, under the names the rest of the program knows them by.
     TTesselPictures* TesselPictures1 = nullptr;
@@ -108,18 +181,21 @@ private:
     QLabel* LabelAllowedPixelDifferenceValue = nullptr;
     QSlider* TrackBarTolerance[4] = {};
     QLineEdit* EditTolerance[4] = {};
-    QLabel* LabelCurrentFileNameValue = nullptr;
-    QLabel* LabelWorkLeftValue = nullptr;
-    QLabel* LabelEstimatedTimeValue = nullptr;
-    QLabel* LabelPicturesFoundValue = nullptr;
-    QLabel* LabelSimilarPicturesFoundValue = nullptr;
+    TStatusValueLabel* LabelCurrentFileNameValue = nullptr;
+    TStatusValueLabel* LabelWorkLeftValue = nullptr;
+    TStatusValueLabel* LabelEstimatedTimeValue = nullptr;
+    TStatusValueLabel* LabelPicturesFoundValue = nullptr;
+    TStatusValueLabel* LabelSimilarPicturesFoundValue = nullptr;
     QProgressBar* ProgressBar = nullptr;
-    QLabel* StatusBarPanel0 = nullptr;
+    TStatusValueLabel* StatusBarPanel0 = nullptr;
     QTreeWidget* ListViewDataBases = nullptr;
+    QMenu* PopupMenuDataBases = nullptr;
     QSplitter* PanelInfo = nullptr;
     QSplitter* LowerArea = nullptr;
     QToolBar* ToolBar1 = nullptr;
     QTimer* Timer1 = nullptr;
+    QTimer* TimerStartup = nullptr;
+    QTimer* TimerSplash = nullptr;
 
     QAction* ToolButtonFind = nullptr;
     QAction* ToolButtonStop = nullptr;
@@ -134,4 +210,12 @@ private:
     QAction* AppendDatabase1 = nullptr;
     QAction* ClearDatabase1 = nullptr;
     QAction* Exit1 = nullptr;
+    QAction* Settings1 = nullptr;
+    QAction* FullHDWindowSize1 = nullptr;
+    QAction* OnlineHelp1 = nullptr;
+    QAction* PrivacyPolicy1 = nullptr;
+    QAction* About1 = nullptr;
+    QAction* AddDatabaseFile1 = nullptr;
+    QAction* DeleteDatabase1 = nullptr;
+    QAction* RescanDatabasesFolder1 = nullptr;
 };

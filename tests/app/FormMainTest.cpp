@@ -1,15 +1,24 @@
 #include "app/FormMain.h"
+#include "AppTestSupport.h"
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
+#include "app/FormSettings.h"
+#include "database/DataBaseList.h"
 #include "review/PicturePanes.h"
 #include "review/TesselPictures.h"
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
 
 namespace {
 
@@ -106,4 +115,189 @@ TEST(FormMain, StartIsDisabledAndStopEnabledOnlyWhileASearchRuns) {
     window.Timer1Timer();
     EXPECT_TRUE(start->isEnabled());
     EXPECT_FALSE(stop->isEnabled());
+}
+
+namespace {
+
+// The commands a running search or refresh refuses, and Stop, as the user sees them.
+struct TCommandStates {
+    std::map<QString, bool> Enabled;
+    bool Reset = false;
+    static TCommandStates Of(TFormMain& Window) {
+        TCommandStates states;
+        for (const char* text :
+             {"Start   ", "Stop   ", "Load Database...", "Save Database...",
+              "Clear Current Database...", "Clear current database...", "Add Database File...",
+              "Remove Selected Database...", "Refresh Selected Database..."})
+            states.Enabled[QLatin1String(text)] =
+                FindAction(&Window, QLatin1String(text))->isEnabled();
+        states.Reset = Window.FormSettings().Button1->isEnabled();
+        return states;
+    }
+    void ExpectBusy(bool Busy) const {
+        for (const auto& [text, enabled] : Enabled)
+            EXPECT_EQ(enabled, text == QStringLiteral("Stop   ") ? Busy : !Busy)
+                << text.toStdString();
+        EXPECT_EQ(Reset, !Busy);
+    }
+};
+
+} // namespace
+
+TEST(FormMain, ASearchAndARefreshRefuseTheCommandsThatChangeTheirPictures) {
+    TGuiSandbox sandbox;
+    TSearchFolder photos(sandbox);
+    TScriptedPrompts prompts;
+    TFormMain window;
+    window.SetPrompts(&prompts);
+    RunStartup(window);
+    TCommandStates::Of(window).ExpectBusy(false);
+
+    // During a search.
+    prompts.Answers = {TModalResult::No}; // keep the pictures as a database? No.
+    std::optional<TCommandStates> duringSearch;
+    window.SelectLocationOverride = [&](TSearchLocation& Location) {
+        Location.Kind = TSearchLocationKind::Folder;
+        Location.Folder = photos.Folder;
+        QTimer::singleShot(0, &window, [&] {
+            window.Timer1Timer();
+            duringSearch = TCommandStates::Of(window);
+        });
+        return true;
+    };
+    window.Panes().SetSearchEditText(photos.SearchPicture);
+    window.ToolButtonFindClick();
+    ASSERT_TRUE(duringSearch);
+    duringSearch->ExpectBusy(true);
+    window.Timer1Timer();
+    TCommandStates::Of(window).ExpectBusy(false);
+
+    // During a refresh of a listed database made of that folder.
+    const QString file = sandbox.Home() + QStringLiteral("/photos.lkwdb");
+    window.DataBases().SaveDataBaseFile(file, QStringLiteral("Photos"));
+    ASSERT_TRUE(window.DataBases().AddPictureDataBaseToList(file, false));
+    window.UpdateDataBaseListView();
+    auto* view = window.findChild<QTreeWidget*>(QStringLiteral("ListViewDataBases"));
+    view->setCurrentItem(view->topLevelItem(0));
+    std::optional<TCommandStates> duringRefresh;
+    QTimer::singleShot(0, &window, [&] {
+        window.Timer1Timer();
+        duringRefresh = TCommandStates::Of(window);
+    });
+    FindAction(&window, QStringLiteral("Refresh Selected Database..."))->trigger();
+    ASSERT_TRUE(duringRefresh);
+    duringRefresh->ExpectBusy(true);
+    window.Timer1Timer();
+    TCommandStates::Of(window).ExpectBusy(false);
+}
+
+TEST(FormMain, ClosingDuringASearchOrRefreshAsksNothingSavesNoDatabaseAndEndsEveryWorker) {
+    for (bool refresh : {false, true}) {
+        SCOPED_TRACE(refresh ? "refresh" : "search");
+        TGuiSandbox sandbox;
+        TSearchFolder photos(sandbox);
+        for (int i = 0; i < 30; ++i)
+            WriteTestPicture(photos.Folder + QStringLiteral("/more/%1.jpg").arg(i), 400, 300, i);
+        TSettings settings;
+        settings.AutoLoadSaveDatabase = true;
+        StoreSettings(settings);
+        TScriptedPrompts prompts; // any question fails the test
+        TFormMain window;
+        window.SetPrompts(&prompts);
+        RunStartup(window);
+        window.Panes().SetSearchEditText(photos.SearchPicture);
+        // Pictures held from a completed load, so an exit save would have something to write.
+        window.Session().LoadLocationPictures(photos.Folder);
+        window.Session().SetSaveLastUsedDatabase(true);
+        ASSERT_TRUE(window.Session().PicturesLoaded());
+
+        // Close from inside the running stage, once its workers have started.
+        bool closed = false;
+        auto closeWhenWorking = [&] {
+            auto* poll = new QTimer(&window);
+            QObject::connect(poll, &QTimer::timeout, &window, [&, poll] {
+                if (window.Session().RunningLoadThreads() == 0 &&
+                    window.Session().RunningCompareThreads() == 0)
+                    return;
+                poll->stop();
+                closed = window.close();
+            });
+            poll->start(1);
+        };
+        if (refresh) {
+            const QString file = sandbox.Home() + QStringLiteral("/photos.lkwdb");
+            window.DataBases().SaveDataBaseFile(file, QStringLiteral("Photos"));
+            ASSERT_TRUE(window.DataBases().AddPictureDataBaseToList(file, false));
+            window.UpdateDataBaseListView();
+            // Every picture changed since, so the refresh loads them all again.
+            for (const QString& name :
+                 QDir(photos.Folder + QStringLiteral("/more")).entryList(QDir::Files))
+                WriteTestPicture(photos.Folder + QStringLiteral("/more/") + name, 400, 300, 99);
+            auto* view = window.findChild<QTreeWidget*>(QStringLiteral("ListViewDataBases"));
+            view->setCurrentItem(view->topLevelItem(0));
+            closeWhenWorking();
+            window.Timer1Timer();
+            FindAction(&window, QStringLiteral("Refresh Selected Database..."))->trigger();
+        } else {
+            window.SelectLocationOverride = [&](TSearchLocation& Location) {
+                Location.Kind = TSearchLocationKind::Folder;
+                Location.Folder = photos.Folder;
+                closeWhenWorking();
+                return true;
+            };
+            prompts.Answers = {TModalResult::No}; // the quick repeated search? No.
+            window.ToolButtonFindClick();
+        }
+        EXPECT_TRUE(closed);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(prompts.Questions.size(), refresh ? 0u : 1u);
+        EXPECT_FALSE(QFile::exists(LastUsedDatabaseFileName()));
+        const TSearchSession& session = window.Session();
+        EXPECT_TRUE(session.LoadThreads().empty());
+        EXPECT_TRUE(session.CompareThreads().empty());
+        EXPECT_TRUE(session.RefreshThreads().empty());
+        EXPECT_EQ(session.RunningLoadThreads(), 0);
+        EXPECT_EQ(session.RunningCompareThreads(), 0);
+        EXPECT_FALSE(session.Running());
+        EXPECT_FALSE(window.DataBases().Refreshing());
+        // The settings are still written.
+        EXPECT_EQ(StoredSettings().FindPicture, photos.SearchPicture);
+    }
+}
+
+TEST(FormMain, TheLastUsedDatabaseIsKeptAfterACompletedSearchAndLoadedAtTheNextStart) {
+    TGuiSandbox sandbox;
+    TSearchFolder photos(sandbox);
+    TSettings settings;
+    settings.AutoLoadSaveDatabase = true;
+    StoreSettings(settings);
+    {
+        TScriptedPrompts prompts;
+        prompts.Answers = {TModalResult::No}; // keep the pictures as a database? No.
+        TFormMain window;
+        window.SetPrompts(&prompts);
+        RunStartup(window);
+        window.SelectLocationOverride = [&](TSearchLocation& Location) {
+            Location.Kind = TSearchLocationKind::Folder;
+            Location.Folder = photos.Folder;
+            return true;
+        };
+        window.Panes().SetSearchEditText(photos.SearchPicture);
+        window.ToolButtonFindClick();
+        window.close();
+    }
+    ASSERT_TRUE(QFile::exists(LastUsedDatabaseFileName()));
+
+    TScriptedPrompts prompts;
+    TFormMain window;
+    window.SetPrompts(&prompts);
+    RunStartup(window);
+    EXPECT_EQ(window.Label(TStatusLabel::CurrentFileName),
+              QStringLiteral("Picture database successfully loaded. Ready."));
+    EXPECT_EQ(window.Label(TStatusLabel::PicturesFound), QStringLiteral("5"));
+    // Loaded, not changed: closing does not write it again.
+    QFile::remove(LastUsedDatabaseFileName());
+    window.close();
+    EXPECT_FALSE(QFile::exists(LastUsedDatabaseFileName()));
+    EXPECT_TRUE(prompts.Questions.empty());
 }
