@@ -6,9 +6,38 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
+namespace {
+
+// A window needs a display; without one Qt would abort with a message about plugins.
+bool DisplayAvailable(int argc, char** argv) {
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return true;
+    return qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+           !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+#else
+    (void)argc;
+    (void)argv;
+    return true;
+#endif
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+    if (!DisplayAvailable(argc, argv)) {
+        std::fputs("lookwise: no display to show the window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set).\n"
+                   "Start it from a desktop session, or use the command-line front-end: "
+                   "lookwise-cli help\n",
+                   stderr);
+        return 1;
+    }
     ApplyConfiguredScaling(SettingsFileName());
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Norvelt"));
