@@ -18,9 +18,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSlider>
@@ -345,4 +347,22 @@ TEST(Startup, ACrashFileLeftByADebugSearchBringsTheReminderUntilItIsDealtWith) {
     window.CheckDebugLoadCrashFileName();
     QApplication::processEvents();
     EXPECT_FALSE(shown);
+}
+
+TEST(Startup, WithoutADisplayTheProgramSaysSoAndPointsToTheCommandLine) {
+    const QString program =
+        QFileInfo(QStringLiteral(LOOKWISE_CLI_PATH)).absolutePath() + QStringLiteral("/lookwise");
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << program.toStdString();
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, {});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(error.contains(QStringLiteral("no display"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("lookwise-cli"))) << error.toStdString();
 }
