@@ -511,7 +511,7 @@ void TFormMain::Timer1Timer() {
 }
 
 bool TFormMain::Busy() const {
-    return FSession->Running() || FRefreshing || FDataBaseCommandDepth > 0;
+    return FSession->Busy() || FRefreshing || FDataBaseCommandDepth > 0;
 }
 
 void TFormMain::UpdateCommandStates() {
