@@ -184,6 +184,7 @@ TEST(FormMain, ASearchAndARefreshRefuseTheCommandsThatChangeTheirPictures) {
         window.Timer1Timer();
         duringRefresh = TCommandStates::Of(window);
     });
+    window.Timer1Timer(); // the tick after the database commands above
     FindAction(&window, QStringLiteral("Refresh Selected Database..."))->trigger();
     ASSERT_TRUE(duringRefresh);
     duringRefresh->ExpectBusy(true);
