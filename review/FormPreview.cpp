@@ -30,6 +30,7 @@ TFormPreview::TFormPreview(const TReviewContext& Context)
 
     ImgView32Preview = new TPictureView(this);
     ImgView32Preview->setObjectName(QStringLiteral("ImgView32Preview"));
+    ImgView32Preview->setAccessibleName(QStringLiteral("Picture"));
     ImgView32Preview->SetBackgroundColor(Qt::black);
     // Copies of one picture at different resolutions then appear at the same size.
     ImgView32Preview->SetEnlargeSmallPictures(true);
@@ -83,6 +84,7 @@ void TFormPreview::Load(TShownPicture& Shown) {
 }
 
 void TFormPreview::Show(const TShownPicture& Shown) {
+    ImgView32Preview->setAccessibleDescription(QDir::toNativeSeparators(Shown.FileName));
     if (!Shown.Picture.isNull())
         ImgView32Preview->SetPicture(Shown.Picture);
     else
