@@ -1,0 +1,59 @@
+#pragma once
+// The opt-in ways of comparing that find edited copies the plain comparison misses: mirrored
+// and rotated copies, grey copies, cropped copies. They act on the search picture, prepared
+// once per search, and on each candidate at compare time; the candidates themselves (and so
+// picture databases) stay as loaded. With every option off the plain comparison is used.
+
+#include "engine/BitmapTransforms.h"
+#include "engine/CropSearch.h"
+#include "engine/LumoTypes.h"
+
+#include <cstdint>
+#include <vector>
+
+struct TMatchOptions {
+    bool Orientations = false;   // the search picture in each of the eight orientations
+    bool BrightnessOnly = false; // both pictures as luma
+    bool Crops = false;          // parts of the search picture with up to a quarter off each side
+    bool Any() const { return Orientations || BrightnessOnly || Crops; }
+    bool operator==(const TMatchOptions&) const = default;
+};
+
+// One orientation of the search picture: Orientation is how a copy stored this way would be
+// turned to show like the search picture (EXIF numbering).
+struct TSearchVariant {
+    int32_t Orientation = orNormal;
+    TBitmap32 Compare; // at the compare size
+    TCropSearch Crops; // prepared when crops are searched
+};
+
+// The search picture as the options compare it, plain orientation first.
+class TOptionSearchPicture {
+public:
+    TMatchOptions Options;
+    std::vector<TSearchVariant> Variants;
+
+    // The orientations a search tries: all eight with Orientations, else the plain one.
+    static std::vector<int32_t> Orientations(const TMatchOptions& Options);
+    // Adds one orientation from the search picture turned that way at the compare size and, for
+    // crops, at CropMasterScale times it (grey copies are made here with BrightnessOnly).
+    void AddVariant(int32_t Orientation, const TBitmap32& Compare, const TBitmap32& CropMaster);
+    void Clear() { Variants.clear(); }
+    bool Empty() const { return Variants.empty(); }
+};
+
+// The figures of a match found with the options.
+struct TOptionMatch {
+    int32_t Orientation = orNormal;
+    bool Cropped = false;
+    TCropPlacement Crop;
+    int32_t Difference = 0;
+    double MatchPercentage = 0;
+};
+
+// Compares SearchFor with the prepared search picture: each orientation as a whole, then each
+// orientation's crops; the first match wins. Codes and size checks as LumoProcessObjects;
+// Matched tells whether it matched. Runs on the calling thread, never throws.
+int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumoObject& SearchFor,
+                               TLumoProcessParameters Parameters, TOptionMatch& Match,
+                               bool& Matched) noexcept;
