@@ -35,7 +35,8 @@ plasma() { ls -S "$src/wallpapers/$1/contents/images/"* | head -n 1; }
 originals=(
     "$(plasma Autumn)" "$(plasma BytheWater)" "$(plasma ColdRipple)" "$(plasma ColorfulCups)"
     "$(plasma DarkestHour)" "$(plasma EveningGlow)" "$(plasma FallenLeaf)" "$(plasma Grey)"
-    "$(plasma Kite)" "$(plasma MilkyWay)" "$(plasma OneStandsOut)" "$(plasma Path)"
+    "$(plasma Kite)" "$(plasma MilkyWay)" "$(plasma OneStandsOut)"
+    "$src/backgrounds/mate/nature/YellowFlower.jpg"
     "$(plasma Volna)" "$(plasma summer_1am)"
     "$src/backgrounds/mate/nature/Aqua.jpg" "$src/backgrounds/mate/nature/Blinds.jpg"
     "$src/backgrounds/mate/nature/Dune.jpg" "$src/backgrounds/mate/nature/FreshFlower.jpg"
@@ -44,9 +45,10 @@ originals=(
     "$src/backgrounds/mate/nature/Storm.jpg" "$src/backgrounds/mate/nature/TwoWings.jpg"
     "$src/backgrounds/mate/nature/Wood.jpg"
 )
-# Unrelated pictures: three more photos and artwork, none a copy of another.
+# Unrelated pictures: two more photos and artwork, none a copy of another. Plasma's Path is
+# left out: at the compare size it looks like OneStandsOut even to the plain comparison.
 distractors=(
-    "$src/backgrounds/mate/nature/YellowFlower.jpg" "$src/backgrounds/Infinite-Sea_by_Aury88.jpg"
+    "$src/backgrounds/Infinite-Sea_by_Aury88.jpg"
     "$src/backgrounds/Kleiber_by_Lukas_Baubkus.jpg"
     "$(plasma Altai)" "$(plasma Canopee)" "$(plasma Cascade)" "$(plasma Cluster)"
     "$(plasma Elarun)" "$(plasma Flow)" "$(plasma FlyingKonqui)" "$(plasma Honeywave)"
@@ -66,7 +68,7 @@ distractors=(
     "$src/backgrounds/mate/desktop/Ubuntu-Mate-Cold-no-logo.png"
 )
 
-rm -rf "$set_dir/pictures"
+# Pictures already made are kept, so a changed list only makes what is new.
 mkdir -p "$set_dir/pictures/originals" "$set_dir/pictures/distractors"
 manifest=$set_dir/manifest.tsv
 : >"$manifest"
@@ -75,7 +77,7 @@ i=0
 for f in "${distractors[@]}"; do
     i=$((i + 1))
     out=$set_dir/pictures/distractors/d$(printf %02d $i).jpg
-    convert "$f[0]" -resize "${longest}x${longest}>" -strip -quality 90 "$out"
+    [ -e "$out" ] || convert "$f[0]" -resize "${longest}x${longest}>" -strip -quality 90 "$out"
     printf '%s\tdistractor\t-\n' "${out#$set_dir/}" >>"$manifest"
 done
 
@@ -85,7 +87,7 @@ copy() {
     shift 2
     local out=$set_dir/pictures/$kind/$id.$ext
     mkdir -p "$set_dir/pictures/$kind"
-    convert "$orig" "$@" "$out"
+    [ -e "$out" ] || convert "$orig" "$@" "$out"
     printf '%s\t%s\t%s\n' "${out#$set_dir/}" "$kind" "$id" >>"$manifest"
 }
 
@@ -94,7 +96,7 @@ for f in "${originals[@]}"; do
     n=$((n + 1))
     id=o$(printf %02d $n)
     orig=$set_dir/pictures/originals/$id.jpg
-    convert "$f[0]" -resize "${longest}x${longest}>" -strip -quality 92 "$orig"
+    [ -e "$orig" ] || convert "$f[0]" -resize "${longest}x${longest}>" -strip -quality 92 "$orig"
     printf '%s\toriginal\t%s\n' "${orig#$set_dir/}" "$id" >>"$manifest"
     read -r w h < <(identify -format '%w %h\n' "$orig")
     RANDOM=$n # the same crops on every run
@@ -117,8 +119,12 @@ for f in "${originals[@]}"; do
     copy rotate270 jpg -rotate 270 -quality 90
     # Pixels turned as a camera held sideways stores them, with the tag that shows them upright.
     if [ $((n % 2)) -eq 0 ]; then turn=-90 tag=6; else turn=90 tag=8; fi
-    copy exif-rotated jpg -rotate $turn -quality 90
-    exiftool -q -overwrite_original -n -Orientation=$tag "$set_dir/pictures/exif-rotated/$id.jpg"
+    if [ ! -e "$set_dir/pictures/exif-rotated/$id.jpg" ]; then
+        copy exif-rotated jpg -rotate $turn -quality 90
+        exiftool -q -overwrite_original -n -Orientation=$tag "$set_dir/pictures/exif-rotated/$id.jpg"
+    else
+        copy exif-rotated jpg
+    fi
     # Grey copies.
     copy grey jpg -colorspace Gray -quality 90
     copy sepia jpg -sepia-tone 80% -quality 90
@@ -133,7 +139,8 @@ for f in "${originals[@]}"; do
     copy crop-sides jpg -crop "$((w - l - r))x$((h - t - b))+${l}+${t}" +repage -quality 90
     if [ $have_cjxl -eq 1 ]; then
         mkdir -p "$set_dir/pictures/jxl"
-        cjxl -q 80 "$set_dir/pictures/png/$id.png" "$set_dir/pictures/jxl/$id.jxl" >/dev/null 2>&1
+        [ -e "$set_dir/pictures/jxl/$id.jxl" ] ||
+            cjxl -q 80 "$set_dir/pictures/png/$id.png" "$set_dir/pictures/jxl/$id.jxl" >/dev/null 2>&1
         printf '%s\t%s\t%s\n' "pictures/jxl/$id.jxl" jxl "$id" >>"$manifest"
     fi
 done

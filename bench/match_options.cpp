@@ -105,6 +105,13 @@ int main(int argc, char** argv) {
     std::printf("%zu pictures loaded in %.1f s on 2 threads (%.1f ms each), %d failed\n",
                 entries.size(), loadSeconds, 1000 * loadSeconds * 2 / entries.size(), failed);
 
+    if (qEnvironmentVariableIsSet("LOOKWISE_BENCH_CHROMA"))
+        for (const TEntry& e : entries) {
+            const TChromaStatistics c = ChromaStatisticsOf(e.Object.ImageObject->Bitmap);
+            std::printf("chroma %-12s %s blue %6.1f red %6.1f residual %5.1f counted %d %s\n",
+                        qPrintable(e.Kind), qPrintable(QFileInfo(e.File).fileName()), c.MeanBlue,
+                        c.MeanRed, c.Residual, c.Counted, GreyOrSepia(c) ? "grey-or-sepia" : "");
+        }
     TLumoProcessParameters p;
     p.CompareType = ctARGBTolerance;
     p.ARGBATolerance = p.ARGBRTolerance = p.ARGBGTolerance = p.ARGBBTolerance = uint8_t(tolerance);
@@ -157,9 +164,18 @@ int main(int argc, char** argv) {
                     continue;
                 const TEntry& e = entries[i];
                 bool matched = false;
+                TOptionMatch m;
                 if (options.Any()) {
-                    TOptionMatch m;
                     LumoProcessWithOptions(picture, e.Object, p, m, matched);
+                    if (matched && qEnvironmentVariableIsSet("LOOKWISE_BENCH_MATCHES"))
+                        std::printf(
+                            "match %s %s %s~%s orientation %d cropped %d grey %d "
+                            "difference %d crop difference %.1f\n",
+                            configs[c].Name, e.Original == search.Original ? "true" : "false",
+                            qPrintable(QFileInfo(search.File).fileName()),
+                            qPrintable(e.Kind + QLatin1Char('/') + QFileInfo(e.File).fileName()),
+                            m.Orientation, m.Cropped, m.OnBrightness, m.Difference,
+                            m.Crop.MeanDifference);
                 } else {
                     TLumoResult r;
                     const int32_t code = LumoProcessObjects(search.Object, e.Object, p, r, nullptr);

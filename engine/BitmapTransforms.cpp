@@ -174,3 +174,63 @@ void ResampleRegion(const TBitmap32& Source, double Left, double Top, double Wid
         }
     }
 }
+
+TChromaStatistics ChromaStatisticsOf(const TBitmap32& Bitmap) {
+    // Chroma in 1/256 steps, summed per brightness band of 16 levels.
+    constexpr int Bands = 16;
+    int64_t sumBlue[Bands] = {}, sumRed[Bands] = {}, count[Bands] = {};
+    auto chroma = [](uint32_t p, int& Blue, int& Red) {
+        const int r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+        Blue = -43 * r - 85 * g + 128 * b;
+        Red = 128 * r - 107 * g - 21 * b;
+    };
+    auto counted = [](uint32_t p) {
+        const int y = Luma(p);
+        return y >= 16 && y <= 239;
+    };
+    TChromaStatistics s;
+    for (uint32_t p : Bitmap.Bits) {
+        if (!counted(p))
+            continue;
+        int blue, red;
+        chroma(p, blue, red);
+        const int k = Luma(p) / Bands;
+        sumBlue[k] += blue;
+        sumRed[k] += red;
+        ++count[k];
+        ++s.Counted;
+    }
+    if (s.Counted == 0)
+        return s;
+    int64_t allBlue = 0, allRed = 0;
+    for (int k = 0; k < Bands; ++k) {
+        allBlue += sumBlue[k];
+        allRed += sumRed[k];
+    }
+    s.MeanBlue = double(allBlue) / s.Counted / 256.0;
+    s.MeanRed = double(allRed) / s.Counted / 256.0;
+    double residual = 0;
+    for (uint32_t p : Bitmap.Bits) {
+        if (!counted(p))
+            continue;
+        int blue, red;
+        chroma(p, blue, red);
+        const int k = Luma(p) / Bands;
+        residual += std::abs(blue - double(sumBlue[k]) / count[k]) +
+                    std::abs(red - double(sumRed[k]) / count[k]);
+    }
+    s.Residual = residual / s.Counted / 256.0;
+    return s;
+}
+
+bool GreyOrSepia(const TChromaStatistics& Statistics) {
+    // Too few coloured pixels to tell: black and white pictures count as grey.
+    if (Statistics.Counted < 64)
+        return true;
+    if (Statistics.Residual > 6.0)
+        return false;
+    const bool neutral =
+        std::abs(Statistics.MeanBlue) <= 3.0 && std::abs(Statistics.MeanRed) <= 3.0;
+    const bool warm = Statistics.MeanBlue <= -8.0 && Statistics.MeanRed >= 8.0;
+    return neutral || warm;
+}

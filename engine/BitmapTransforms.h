@@ -51,3 +51,19 @@ constexpr uint8_t Luma(uint32_t Pixel) {
 // may reach past the edges; the edge pixels are repeated there.
 void ResampleRegion(const TBitmap32& Source, double Left, double Top, double Width, double Height,
                     int32_t OutWidth, int32_t OutHeight, TBitmap32& Target);
+
+// How much colour a picture has, from its pixels that are neither nearly black nor nearly
+// white: the mean blue and red chroma (Cb and Cr less 128, on the 0..255 scale), and how far the
+// chroma strays from the mean chroma of the pixels of about the same brightness. In a grey or
+// toned (sepia) picture the colour follows the brightness, so that residual is small.
+struct TChromaStatistics {
+    double MeanBlue = 0;
+    double MeanRed = 0;
+    double Residual = 0;
+    int32_t Counted = 0;
+};
+TChromaStatistics ChromaStatisticsOf(const TBitmap32& Bitmap);
+
+// Grey, or toned in warm browns as sepia prints are: colour that follows brightness, with a
+// neutral or warm mean.
+bool GreyOrSepia(const TChromaStatistics& Statistics);

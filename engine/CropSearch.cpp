@@ -265,6 +265,7 @@ int32_t TCropSearch::Find(const TBitmap32& Candidate, const TLumoProcessParamete
                 bestWhere.Top = (y0 + windowY) / pictureHeight;
                 bestWhere.Width = FWidth / pictureWidth;
                 bestWhere.Height = FHeight / pictureHeight;
+                bestWhere.MeanDifference = windowScore;
             }
         // The engine's placements try a pixel either way around the best placement.
         const int32_t jx = std::clamp(bestX - 1, 0, 2 * margin - 2);

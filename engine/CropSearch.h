@@ -20,6 +20,7 @@ struct TCropPlacement {
     double Top = 0;
     double Width = 1;
     double Height = 1;
+    double MeanDifference = 0; // of the candidate and the crop, per colour channel
 };
 
 class TCropSearch {

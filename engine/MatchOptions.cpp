@@ -13,20 +13,24 @@ std::vector<int32_t> TOptionSearchPicture::Orientations(const TMatchOptions& Opt
 
 void TOptionSearchPicture::AddVariant(int32_t Orientation, const TBitmap32& Compare,
                                       const TBitmap32& CropMaster) {
+    if (Variants.empty())
+        SearchGreyOrSepia = Options.BrightnessOnly && GreyOrSepia(ChromaStatisticsOf(Compare));
     TSearchVariant& v = Variants.emplace_back();
     v.Orientation = Orientation;
-    if (Options.BrightnessOnly)
-        LuminanceBitmap(Compare, v.Compare);
-    else
+    // Colour is needed unless every pair is compared on brightness.
+    const bool colour = !SearchGreyOrSepia;
+    if (colour) {
         v.Compare = Compare;
-    if (!Options.Crops)
-        return;
+        if (Options.Crops)
+            v.Crops.Prepare(CropMaster, Compare.Width, Compare.Height);
+    }
     if (Options.BrightnessOnly) {
-        TBitmap32 grey;
-        LuminanceBitmap(CropMaster, grey);
-        v.Crops.Prepare(grey, Compare.Width, Compare.Height);
-    } else {
-        v.Crops.Prepare(CropMaster, Compare.Width, Compare.Height);
+        LuminanceBitmap(Compare, v.GreyCompare);
+        if (Options.Crops) {
+            TBitmap32 grey;
+            LuminanceBitmap(CropMaster, grey);
+            v.GreyCrops.Prepare(grey, Compare.Width, Compare.Height);
+        }
     }
 }
 
@@ -38,16 +42,22 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         if (SearchIn.Variants.empty() || !SearchFor.ImageObject)
             return lrNoObject;
         const TBitmap32& candidate = SearchFor.ImageObject->Bitmap;
-        if (candidate.Empty() || SearchIn.Variants.front().Compare.Empty())
+        const bool onBrightness =
+            SearchIn.Options.BrightnessOnly &&
+            (SearchIn.SearchGreyOrSepia || GreyOrSepia(ChromaStatisticsOf(candidate)));
+        auto compareOf = [&](const TSearchVariant& v) -> const TBitmap32& {
+            return onBrightness ? v.GreyCompare : v.Compare;
+        };
+        if (candidate.Empty() || compareOf(SearchIn.Variants.front()).Empty())
             return lrBadDimensions;
         for (const TSearchVariant& v : SearchIn.Variants)
-            if (v.Compare.Width < candidate.Width || v.Compare.Height < candidate.Height)
+            if (compareOf(v).Width < candidate.Width || compareOf(v).Height < candidate.Height)
                 return lrBadDimensions;
 
         // Each thread keeps its grey candidate buffer from one comparison to the next.
         thread_local TBitmap32 grey;
         const TBitmap32* searchFor = &candidate;
-        if (SearchIn.Options.BrightnessOnly) {
+        if (onBrightness) {
             LuminanceBitmap(candidate, grey);
             searchFor = &grey;
         }
@@ -57,6 +67,7 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         auto take = [&](const TLumoResult& Result, int32_t Orientation) {
             Matched = true;
             Match.Orientation = Orientation;
+            Match.OnBrightness = onBrightness;
             if (Result.MatchCount > 0 && Result.Matches) {
                 Match.Difference = Result.Matches[0].Difference;
                 Match.MatchPercentage = Result.Matches[0].MatchPercentage;
@@ -64,8 +75,9 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         };
         for (const TSearchVariant& v : SearchIn.Variants) {
             TLumoResult result;
-            const int32_t code = LumoProcessBitmaps(v.Compare, *searchFor, Parameters, result, 0,
-                                                    TPoint{0, 0}, v.Compare.Height, nullptr);
+            const TBitmap32& in = compareOf(v);
+            const int32_t code = LumoProcessBitmaps(in, *searchFor, Parameters, result, 0,
+                                                    TPoint{0, 0}, in.Height, nullptr);
             if (code != lrOK)
                 return code;
             if (result.Success) {
@@ -81,7 +93,8 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         for (const TSearchVariant& v : SearchIn.Variants) {
             TLumoResult result;
             TCropPlacement where;
-            const int32_t code = v.Crops.Find(*searchFor, Parameters, result, where);
+            const TCropSearch& crops = onBrightness ? v.GreyCrops : v.Crops;
+            const int32_t code = crops.Find(*searchFor, Parameters, result, where);
             // A candidate of another size than the compare size has no crops to look at.
             if (code == lrBadDimensions)
                 return lrOK;

@@ -23,22 +23,33 @@ struct TMatchOptions {
 // turned to show like the search picture (EXIF numbering).
 struct TSearchVariant {
     int32_t Orientation = orNormal;
-    TBitmap32 Compare; // at the compare size
-    TCropSearch Crops; // prepared when crops are searched
+    TBitmap32 Compare;     // at the compare size
+    TCropSearch Crops;     // prepared when crops are searched
+    TBitmap32 GreyCompare; // the same as luma, with BrightnessOnly
+    TCropSearch GreyCrops;
 };
 
 // The search picture as the options compare it, plain orientation first.
+// With BrightnessOnly a pair is compared on brightness when one of the two is grey or toned like
+// sepia (its colour follows its brightness), and in colour otherwise: pictures of about the
+// same brightness and different colours stay apart.
 class TOptionSearchPicture {
 public:
     TMatchOptions Options;
     std::vector<TSearchVariant> Variants;
+    // The search picture is grey or sepia, so every candidate is compared on brightness.
+    bool SearchGreyOrSepia = false;
 
     // The orientations a search tries: all eight with Orientations, else the plain one.
     static std::vector<int32_t> Orientations(const TMatchOptions& Options);
     // Adds one orientation from the search picture turned that way at the compare size and, for
-    // crops, at CropMasterScale times it (grey copies are made here with BrightnessOnly).
+    // crops, at CropMasterScale times it (grey copies are made here with BrightnessOnly). The
+    // plain orientation comes first.
     void AddVariant(int32_t Orientation, const TBitmap32& Compare, const TBitmap32& CropMaster);
-    void Clear() { Variants.clear(); }
+    void Clear() {
+        Variants.clear();
+        SearchGreyOrSepia = false;
+    }
     bool Empty() const { return Variants.empty(); }
 };
 
@@ -47,6 +58,7 @@ struct TOptionMatch {
     int32_t Orientation = orNormal;
     bool Cropped = false;
     TCropPlacement Crop;
+    bool OnBrightness = false; // compared as luma
     int32_t Difference = 0;
     double MatchPercentage = 0;
 };

@@ -1,6 +1,7 @@
 #include "metadata/DetailsList.h"
 
 #include "metadata/MediaInfoLibrary.h"
+#include "picture/NewFormats.h"
 #include "picture/PictureFileTypes.h"
 #include "picture/PictureLoad.h"
 
@@ -102,6 +103,8 @@ QString CompressionModeText(int32_t FormatId) {
     case 29:
     case 30:
     case 31:
+    case fiHEIF:
+    case fiAVIF:
         return QStringLiteral("Lossy");
     default:
         return QStringLiteral("Unknown");

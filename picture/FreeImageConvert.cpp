@@ -1,5 +1,7 @@
 #include "picture/FreeImageConvert.h"
 
+#include "picture/NewFormats.h"
+
 #include <QFile>
 
 #include <cstring>
@@ -103,6 +105,10 @@ QByteArray FreeImagePath(const QString& FileName) {
 FIBITMAP* FreeImageLoad(int32_t FormatId, const QString& FileName, int32_t Flags) {
     if (FormatId < 0)
         return nullptr;
+    if (IsNewFormat(FormatId)) {
+        TBitmap32 decoded;
+        return DecodeNewFormat(FormatId, FileName, decoded) ? Bitmap32ToDib(decoded) : nullptr;
+    }
     return FreeImage().Load(FREE_IMAGE_FORMAT(FormatId), FreeImagePath(FileName).constData(),
                             Flags);
 }

@@ -1,5 +1,6 @@
 #include "picture/HeaderProbes.h"
 
+#include "picture/NewFormats.h"
 #include "picture/PictureLoad.h"
 
 #include <QFile>
@@ -119,6 +120,35 @@ bool GetBMPDimensions(QIODevice& Source, int32_t& Width, int32_t& Height) {
     return true;
 }
 
+bool GetWebPDimensions(QIODevice& Source, int32_t& Width, int32_t& Height) {
+    uint8_t head[30];
+    if (!ReadExactly(Source, head, sizeof head) || std::memcmp(head, "RIFF", 4) != 0 ||
+        std::memcmp(head + 8, "WEBP", 4) != 0)
+        return false;
+    const uint8_t* data = head + 20;
+    if (std::memcmp(head + 12, "VP8 ", 4) == 0) {
+        // A key frame: three tag bytes, the start code, then 14-bit sides.
+        if (data[3] != 0x9D || data[4] != 0x01 || data[5] != 0x2A)
+            return false;
+        Width = LittleEndian16(data + 6) & 0x3FFF;
+        Height = LittleEndian16(data + 8) & 0x3FFF;
+    } else if (std::memcmp(head + 12, "VP8L", 4) == 0) {
+        // The signature byte, then the sides less one in 14 bits each.
+        if (data[0] != 0x2F)
+            return false;
+        const uint32_t bits = uint32_t(LittleEndian32(data + 1));
+        Width = int32_t(bits & 0x3FFF) + 1;
+        Height = int32_t((bits >> 14) & 0x3FFF) + 1;
+    } else if (std::memcmp(head + 12, "VP8X", 4) == 0) {
+        // Flags, then the canvas sides less one in 24 bits each.
+        Width = int32_t(data[4] | data[5] << 8 | data[6] << 16) + 1;
+        Height = int32_t(data[7] | data[8] << 8 | data[9] << 16) + 1;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 bool GetPNGDimensions(const QString& FileName, int32_t& Width, int32_t& Height) {
     return ProbeFile(FileName, Width, Height, [](QIODevice& d, int32_t& w, int32_t& h) {
         return GetPNGDimensions(d, w, h);
@@ -136,6 +166,12 @@ bool GetGIFDimensions(const QString& FileName, int32_t& Width, int32_t& Height) 
 bool GetBMPDimensions(const QString& FileName, int32_t& Width, int32_t& Height) {
     return ProbeFile(FileName, Width, Height, [](QIODevice& d, int32_t& w, int32_t& h) {
         return GetBMPDimensions(d, w, h);
+    });
+}
+
+bool GetWebPDimensions(const QString& FileName, int32_t& Width, int32_t& Height) {
+    return ProbeFile(FileName, Width, Height, [](QIODevice& d, int32_t& w, int32_t& h) {
+        return GetWebPDimensions(d, w, h);
     });
 }
 
@@ -158,6 +194,15 @@ void ProbeHeaderDimensions(const QString& FileName, int32_t FormatId, int32_t& W
         break;
     case fiBMP:
         GetBMPDimensions(FileName, Width, Height);
+        break;
+    case fiWEBP:
+        GetWebPDimensions(FileName, Width, Height);
+        break;
+    case fiHEIF:
+    case fiAVIF:
+    case fiJXL:
+        if (!NewFormatSize(FormatId, FileName, Width, Height))
+            Width = Height = 0;
         break;
     default:
         break;

@@ -11,12 +11,16 @@
 bool GetPNGDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
 bool GetGIFDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
 bool GetBMPDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
+// WebP: the lossy, lossless and extended headers.
+bool GetWebPDimensions(QIODevice& Source, int32_t& Width, int32_t& Height);
 
 bool GetPNGDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
 bool GetGIFDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
 bool GetBMPDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
+bool GetWebPDimensions(const QString& FileName, int32_t& Width, int32_t& Height);
 
 // The probe of a format id, into Width and Height: 0 x 0 for formats without a probe or when
-// the probe fails, -1 for a JPEG size the reduced decode does not tell.
+// the probe fails, -1 for a JPEG size the reduced decode does not tell. HEIF, AVIF and JPEG XL
+// sizes come from their libraries' header readers.
 void ProbeHeaderDimensions(const QString& FileName, int32_t FormatId, int32_t& Width,
                            int32_t& Height);

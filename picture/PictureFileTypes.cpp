@@ -1,11 +1,13 @@
 #include "picture/PictureFileTypes.h"
 
+#include "picture/NewFormats.h"
+
 #include <array>
 
 namespace {
 
 // Sorted by pattern in character-code order, which the settings list keeps.
-constexpr std::array<TPictureFileType, 42> FileTypes = {{
+constexpr std::array<TPictureFileType, 47> FileTypes = {{
     {"*.BMP", "Windows or OS/2 Bitmap File"},
     {"*.CUT", "Dr. Halo"},
     {"*.DDS", "DirectDraw Surface"},
@@ -48,6 +50,12 @@ constexpr std::array<TPictureFileType, 42> FileTypes = {{
     {"*.WDP", "JPEG XR"},
     {"*.XBM", "X11 Bitmap Format"},
     {"*.XPM", "X11 Pixmap Format"},
+    // Later formats follow, so the numbers of the rows above stay as configurations store them.
+    {"*.AVIF", "AV1 Image File Format"},
+    {"*.HEIC", "High Efficiency Image Container"},
+    {"*.HEIF", "High Efficiency Image File Format"},
+    {"*.JXL", "JPEG XL"},
+    {"*.WEBP", "Google WebP"},
 }};
 
 constexpr std::array<const char*, 35> FormatNames = {
@@ -101,7 +109,18 @@ QString PictureFileTypeExtension(const TPictureFileType& Type) {
 QString GetFileTypeString(int32_t FormatId) {
     if (FormatId >= 0 && FormatId < int32_t(FormatNames.size()))
         return QString::fromLatin1(FormatNames[size_t(FormatId)]);
-    return QStringLiteral("Unknown picture format");
+    switch (FormatId) {
+    case fiWEBP:
+        return QStringLiteral("Google WebP");
+    case fiHEIF:
+        return QStringLiteral("High Efficiency Image File Format");
+    case fiAVIF:
+        return QStringLiteral("AV1 Image File Format");
+    case fiJXL:
+        return QStringLiteral("JPEG XL");
+    default:
+        return QStringLiteral("Unknown picture format");
+    }
 }
 
 QString GetCompressionModeString(int32_t FormatId) {
@@ -112,6 +131,8 @@ QString GetCompressionModeString(int32_t FormatId) {
     case 29: // OpenEXR
     case 30: // JPEG-2000 codestream
     case 31: // JPEG-2000 file
+    case fiHEIF:
+    case fiAVIF:
         return QStringLiteral("(lossy)");
     default:
         if (FormatId >= 0 && FormatId < int32_t(FormatNames.size()))

@@ -12,7 +12,8 @@ struct TPictureFileType {
     const char* Description; // "Independent JPEG Group"
 };
 
-// The 42 rows in the order of the settings list; a row's index is its number in the
+// The rows of the settings list: the 42 sorted ones, then the later formats sorted among
+// themselves, so existing numbers keep their meaning. A row's index is its number in the
 // configuration ("File type " + number).
 std::span<const TPictureFileType> PictureFileTypes();
 

@@ -2,6 +2,7 @@
 
 #include "picture/FreeImageConvert.h"
 #include "picture/FreeImageLibrary.h"
+#include "picture/NewFormats.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -116,6 +117,8 @@ int32_t GetFreeImageFileType(const QString& FileName) {
         const TFreeImageFunctions& fi = FreeImage();
         const QByteArray path = FreeImagePath(FileName);
         id = fi.GetFileType(path.constData(), 16);
+        if (id == fiUnknown)
+            id = NewFormatOfFile(FileName);
         if (id == fiUnknown)
             id = fi.GetFIFFromFilename(path.constData());
         if (id == fiUnknown) {

@@ -1,6 +1,7 @@
-// Feeds arbitrary bytes to the PNG, GIF and BMP header probes.
+// Feeds arbitrary bytes to the PNG, GIF, BMP and WebP header probes and the new formats' sniffer.
 
 #include "picture/HeaderProbes.h"
+#include "picture/NewFormats.h"
 
 #include <QBuffer>
 
@@ -10,12 +11,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     QByteArray bytes(reinterpret_cast<const char*>(Data), qsizetype(Size));
     using TProbe = bool (*)(QIODevice&, int32_t&, int32_t&);
-    for (TProbe probe :
-         {TProbe(GetPNGDimensions), TProbe(GetGIFDimensions), TProbe(GetBMPDimensions)}) {
+    for (TProbe probe : {TProbe(GetPNGDimensions), TProbe(GetGIFDimensions),
+                         TProbe(GetBMPDimensions), TProbe(GetWebPDimensions)}) {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::ReadOnly);
         int32_t w = 0, h = 0;
         probe(buffer, w, h);
     }
+    NewFormatOfBytes(bytes);
     return 0;
 }

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
-TEST(PictureFileTypes, FortyTwoRowsInCharacterCodeOrder) {
+// The 42 rows in character-code order keep their numbers; the later formats follow them, in
+// the same order among themselves.
+TEST(PictureFileTypes, FortyTwoRowsInCharacterCodeOrderThenTheLaterFormats) {
     const auto types = PictureFileTypes();
-    ASSERT_EQ(types.size(), 42u);
-    for (size_t i = 1; i < types.size(); ++i)
-        EXPECT_LT(QByteArray(types[i - 1].Pattern), QByteArray(types[i].Pattern)) << i;
+    ASSERT_EQ(types.size(), 47u);
+    for (size_t i = 1; i < types.size(); ++i) {
+        if (i != 42) {
+            EXPECT_LT(QByteArray(types[i - 1].Pattern), QByteArray(types[i].Pattern)) << i;
+        }
+    }
     struct Row {
         size_t No;
         const char* Pattern;
@@ -18,7 +23,12 @@ TEST(PictureFileTypes, FortyTwoRowsInCharacterCodeOrder) {
                 {16, "*.JPG", "Independent JPEG Group"},
                 {21, "*.PBM", "Portable Bitmap (ASCII & BINARY)"},
                 {34, "*.TARGA", "Truevision Targa files"},
-                {41, "*.XPM", "X11 Pixmap Format"}};
+                {41, "*.XPM", "X11 Pixmap Format"},
+                {42, "*.AVIF", "AV1 Image File Format"},
+                {43, "*.HEIC", "High Efficiency Image Container"},
+                {44, "*.HEIF", "High Efficiency Image File Format"},
+                {45, "*.JXL", "JPEG XL"},
+                {46, "*.WEBP", "Google WebP"}};
     for (const Row& r : rows) {
         EXPECT_STREQ(types[r.No].Pattern, r.Pattern);
         EXPECT_STREQ(types[r.No].Description, r.Description);
@@ -48,8 +58,12 @@ TEST(PictureFileTypes, FormatNamesAndCompression) {
                  {31, "JPEG-2000 File Format", "(lossy)"},
                  {32, "Portable Floatmap", "(lossless)"},
                  {34, "RAW camera image", "(lossless)"},
-                 {35, "Unknown picture format", ""},
-                 {36, "Unknown picture format", ""}};
+                 {35, "Google WebP", ""},
+                 {36, "Unknown picture format", ""},
+                 {100, "High Efficiency Image File Format", "(lossy)"},
+                 {101, "AV1 Image File Format", "(lossy)"},
+                 {102, "JPEG XL", ""},
+                 {103, "Unknown picture format", ""}};
     for (const Case& c : cases) {
         EXPECT_EQ(GetFileTypeString(c.Id), QString::fromLatin1(c.Name)) << c.Id;
         EXPECT_EQ(GetCompressionModeString(c.Id), QString::fromLatin1(c.Compression)) << c.Id;

@@ -52,11 +52,13 @@ TEST(PictureFileFilter, ExtensionRules) {
         EXPECT_EQ(IsPictureFile(QString::fromUtf8(c.name), extensions), c.picture) << c.name;
     // Only ASCII letters are folded: a dotless-i lookalike stays different.
     EXPECT_FALSE(IsPictureFile(QStringLiteral("/a/x.t\u0131f"), extensions));
-    // Without configuration every one of the 42 types is searched.
+    // Without configuration every one of the 42 types and the later formats is searched.
     const QStringList all = CreateExtensionList(DefaultFileTypeRows());
-    EXPECT_EQ(all.size(), 42);
+    EXPECT_EQ(all.size(), 47);
     EXPECT_EQ(all.first(), ".BMP");
     EXPECT_TRUE(all.contains(".JPE") && all.contains(".TIFF") && all.contains(".XPM"));
+    EXPECT_TRUE(all.contains(".WEBP") && all.contains(".HEIC") && all.contains(".AVIF") &&
+                all.contains(".JXL"));
     EXPECT_TRUE(FileAlreadyOnList("/a/b.jpg", {"/a/c.jpg", "/a/b.jpg"}));
     EXPECT_FALSE(FileAlreadyOnList("/a/B.jpg", {"/a/b.jpg"}));
 }
