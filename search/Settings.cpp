@@ -45,6 +45,9 @@ const TKey Keys[] = {
     {CompareOptionsSection, "Blue tolerance", &TSettings::BlueTolerance},
     {CompareOptionsSection, "Resampler", &TSettings::Resampler},
     {CompareOptionsSection, "Fast JPEG loading", &TSettings::FastJPEGLoading},
+    {CompareOptionsSection, "Mirrored and rotated copies", &TSettings::FindOrientations},
+    {CompareOptionsSection, "Brightness only", &TSettings::BrightnessOnly},
+    {CompareOptionsSection, "Cropped copies", &TSettings::FindCrops},
     {WindowSection, "State", &TSettings::WindowState},
     {WindowSection, "X", &TSettings::WindowX},
     {WindowSection, "Y", &TSettings::WindowY},
@@ -164,6 +167,14 @@ TLumoLoadParameters TSettings::LoadParameters() const {
     p.Height = ResampleY;
     p.Resampler = Resampler;
     return p;
+}
+
+TMatchOptions TSettings::MatchOptions() const {
+    TMatchOptions o;
+    o.Orientations = FindOrientations;
+    o.BrightnessOnly = BrightnessOnly;
+    o.Crops = FindCrops;
+    return o;
 }
 
 TLumoProcessParameters TSettings::ProcessParameters() const {

@@ -15,15 +15,17 @@
 //                      Location databases, Location specified folder, Find folder, Find picture
 //   [Compare options]  Resample X, Resample Y, Pixel difference tolerance, Alpha tolerance,
 //                      Red tolerance, Green tolerance, Blue tolerance, Resampler,
-//                      Fast JPEG loading
+//                      Fast JPEG loading, Mirrored and rotated copies, Brightness only,
+//                      Cropped copies
 //   [Window]           State, X, Y, Width, Height, Information panel width,
 //                      Reference information panel width
 //   [Global options]   Automatically load and save picture database, Maximum picture megapixels
-//   [File types]       File type 0 .. File type 41 (rows of PictureFileTypes())
+//   [File types]       File type 0 .. File type 46 (rows of PictureFileTypes())
 // Booleans are stored as 1 and 0 and read as true for any non-zero number; a value that does
 // not parse counts as missing.
 
 #include "engine/LumoTypes.h"
+#include "engine/MatchOptions.h"
 #include "search/PictureFileFilter.h"
 
 #include <QString>
@@ -61,6 +63,10 @@ struct TSettings {
     int32_t BlueTolerance = 35;
     int32_t Resampler = 2; // 0..5; a stored value outside gives 2
     bool FastJPEGLoading = false;
+    // The compare options, all off at first (TMatchOptions).
+    bool FindOrientations = false;
+    bool BrightnessOnly = false;
+    bool FindCrops = false;
 
     // [Window]: State 0 maximized, 1 normal. The others are unset until stored; X and Y are
     // screen pixels, the widths and heights pixels at 96 DPI.
@@ -75,7 +81,7 @@ struct TSettings {
     // limit from the memory and processor count; otherwise 1..100000.
     int32_t MaximumPictureMegapixels = 0;
 
-    // [File types]: the 42 rows of the file type list, all checked at first.
+    // [File types]: the rows of the file type list, all checked at first.
     TFileTypeRows FileTypes;
 
     // Reads every key. The values held stand as the defaults of missing keys, so a caller that
@@ -100,6 +106,7 @@ struct TSettings {
     // What a search takes from the settings.
     TLumoLoadParameters LoadParameters() const;       // Mode 2 with fast JPEG loading
     TLumoProcessParameters ProcessParameters() const; // ARGB tolerances and the pixel ceiling
+    TMatchOptions MatchOptions() const;
     QStringList Extensions() const;                   // of the checked file types
 };
 

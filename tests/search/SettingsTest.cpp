@@ -1,5 +1,6 @@
 #include "search/Settings.h"
 #include "platform/ProfileFile.h"
+#include "picture/PictureFileTypes.h"
 #include "platform/SpecialFolders.h"
 #include "search/SearchSession.h"
 
@@ -49,26 +50,31 @@ TEST(Settings, FirstStartDefaultsUnderTheirSectionsAndKeys) {
         {"Compare options", "Blue tolerance", 35},
         {"Compare options", "Resampler", 2},
         {"Compare options", "Fast JPEG loading", false},
+        {"Compare options", "Mirrored and rotated copies", false},
+        {"Compare options", "Brightness only", false},
+        {"Compare options", "Cropped copies", false},
         {"Window", "State", 0},
         {"Global options", "Automatically load and save picture database", false},
         {"Global options", "Maximum picture megapixels", 0},
     };
     const auto values = s.Values();
     // The window's size, position and panel widths stay unset until stored.
-    ASSERT_EQ(values.size(), std::size(expected) + 42);
+    const size_t rows = PictureFileTypes().size();
+    ASSERT_EQ(values.size(), std::size(expected) + rows);
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(values[i].Section, expected[i].Section);
         EXPECT_EQ(values[i].Key, expected[i].Key);
         EXPECT_EQ(values[i].Value, expected[i].Value) << expected[i].Key;
     }
-    for (size_t row = 0; row < 42; ++row) {
+    for (size_t row = 0; row < rows; ++row) {
         const auto& v = values[std::size(expected) + row];
         EXPECT_EQ(v.Section, "File types");
         EXPECT_EQ(v.Key, QStringLiteral("File type %1").arg(row));
         EXPECT_EQ(v.Value, QVariant(true));
     }
     EXPECT_EQ(s.ProcessParameters().DifferenceTolerance, 375);
-    EXPECT_EQ(s.Extensions().size(), 42);
+    EXPECT_FALSE(s.MatchOptions().Any());
+    EXPECT_EQ(s.Extensions().size(), qsizetype(rows));
 }
 
 TEST(Settings, ReadsTheFileOtherBuildsWriteAndWritesItBackKeepingForeignKeys) {
@@ -80,7 +86,7 @@ TEST(Settings, ReadsTheFileOtherBuildsWriteAndWritesItBackKeepingForeignKeys) {
                    "[Compare options]\r\nResample X=64\r\nResample Y=32\r\n"
                    "Pixel difference tolerance=200\r\nAlpha tolerance=1\r\nRed tolerance=2\r\n"
                    "Green tolerance=3\r\nBlue tolerance=4\r\nResampler=5\r\n"
-                   "Fast JPEG loading=1\r\n"
+                   "Fast JPEG loading=1\r\nMirrored and rotated copies=1\r\nCropped copies=1\r\n"
                    "[Window]\r\nState=1\r\nX=-10\r\nY=20\r\nWidth=1000\r\nHeight=700\r\n"
                    "Information panel width=400\r\n"
                    "[Global options]\r\nAutomatically load and save picture database=7\r\n"
@@ -103,6 +109,7 @@ TEST(Settings, ReadsTheFileOtherBuildsWriteAndWritesItBackKeepingForeignKeys) {
     EXPECT_EQ(p.ARGBGTolerance, 3);
     EXPECT_EQ(p.ARGBBTolerance, 4);
     EXPECT_EQ(p.DifferenceTolerance, 64 * 32 * 200 / 1000);
+    EXPECT_EQ(s.MatchOptions(), (TMatchOptions{true, false, true}));
     EXPECT_EQ(s.WindowState, 1);
     EXPECT_EQ(s.WindowX, -10);
     EXPECT_EQ(s.WindowHeight, 700);
@@ -115,7 +122,7 @@ TEST(Settings, ReadsTheFileOtherBuildsWriteAndWritesItBackKeepingForeignKeys) {
     EXPECT_FALSE(extensions.contains(".BMP"));
     EXPECT_TRUE(extensions.contains(".JPEG"));
     EXPECT_TRUE(extensions.contains(".JPE"));
-    EXPECT_EQ(extensions.size(), 40);
+    EXPECT_EQ(extensions.size(), qsizetype(PictureFileTypes().size()) - 2);
 
     s.ResampleX = 77;
     s.FileTypes[16].Checked = true;
