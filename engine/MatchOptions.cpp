@@ -26,7 +26,7 @@ void TOptionSearchPicture::AddVariant(int32_t Orientation, const TBitmap32& Comp
     }
     if (Options.BrightnessOnly) {
         LuminanceBitmap(Compare, v.GreyCompare);
-        if (Options.Crops) {
+        if (Options.Crops && SearchGreyOrSepia) {
             TBitmap32 grey;
             LuminanceBitmap(CropMaster, grey);
             v.GreyCrops.Prepare(grey, Compare.Width, Compare.Height);
@@ -42,9 +42,14 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         if (SearchIn.Variants.empty() || !SearchFor.ImageObject)
             return lrNoObject;
         const TBitmap32& candidate = SearchFor.ImageObject->Bitmap;
-        const bool onBrightness =
-            SearchIn.Options.BrightnessOnly &&
-            (SearchIn.SearchGreyOrSepia || GreyOrSepia(ChromaStatisticsOf(candidate)));
+        const bool candidateGreyOrSepia =
+            SearchIn.Options.BrightnessOnly && GreyOrSepia(ChromaStatisticsOf(candidate));
+        const bool onBrightness = SearchIn.SearchGreyOrSepia || candidateGreyOrSepia;
+        // Brightness alone tells pictures apart less well than colour: a colourful picture and a
+        // grey one are compared whole (in each orientation), and crops are looked for on
+        // brightness only when neither has colour.
+        const bool crops = SearchIn.Options.Crops &&
+                           (!onBrightness || (SearchIn.SearchGreyOrSepia && candidateGreyOrSepia));
         auto compareOf = [&](const TSearchVariant& v) -> const TBitmap32& {
             return onBrightness ? v.GreyCompare : v.Compare;
         };
@@ -88,7 +93,7 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
                 return lrOK;
             }
         }
-        if (!SearchIn.Options.Crops)
+        if (!crops)
             return lrOK;
         for (const TSearchVariant& v : SearchIn.Variants) {
             TLumoResult result;

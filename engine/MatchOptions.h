@@ -32,7 +32,9 @@ struct TSearchVariant {
 // The search picture as the options compare it, plain orientation first.
 // With BrightnessOnly a pair is compared on brightness when one of the two is grey or toned like
 // sepia (its colour follows its brightness), and in colour otherwise: pictures of about the
-// same brightness and different colours stay apart.
+// same brightness and different colours stay apart. Brightness tells pictures apart less well
+// than colour, so a grey and a colourful picture are compared whole, in each orientation; crops
+// are looked for on brightness only when neither has colour.
 class TOptionSearchPicture {
 public:
     TMatchOptions Options;
