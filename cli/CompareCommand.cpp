@@ -6,6 +6,7 @@
 #include "cli/CompareOptions.h"
 #include "engine/LumoCompare.h"
 #include "picture/FreeImageLibrary.h"
+#include "picture/OptionSearchPicture.h"
 #include "picture/PictureLoad.h"
 #include "search/Settings.h"
 
@@ -31,12 +32,56 @@ bool LoadForCompare(const QString& FileName, TLumoObject& Obj,
     return true;
 }
 
+// The comparison with the compare options: one match at most, with the orientation it was
+// found in and whether it was a crop.
+int CompareWithOptions(const QString& SearchInName, const TLumoObject& SearchIn,
+                       const TLumoObject& SearchFor, const TCompareOptions& Options,
+                       TOutputFormat Format) {
+    TOptionSearchPicture picture;
+    picture.Options = Options.MatchOptions;
+    if (!LoadOptionSearchPicture(SearchInName, Options.LoadParameters,
+                                 SearchIn.ImageObject->Bitmap, picture)) {
+        std::fprintf(stderr, "Error while loading picture file: %s\n", qPrintable(SearchInName));
+        return 1;
+    }
+    TOptionMatch m;
+    bool matched = false;
+    const int32_t code =
+        LumoProcessWithOptions(picture, SearchFor, Options.ProcessParameters, m, matched);
+    const TBitmap32& b = SearchFor.ImageObject->Bitmap;
+    if (Format == ofJson) {
+        QString json = QStringLiteral("{\"code\": %1, \"success\": %2, \"matches\": [")
+                           .arg(code)
+                           .arg(matched ? "true" : "false");
+        if (matched)
+            json += QStringLiteral("{\"width\": %1, \"height\": %2, \"difference\": %3, "
+                                   "\"matchPercentage\": %4, \"orientation\": %5, "
+                                   "\"cropped\": %6}")
+                        .arg(b.Width)
+                        .arg(b.Height)
+                        .arg(m.Difference)
+                        .arg(JsonNumber(m.MatchPercentage))
+                        .arg(m.Orientation)
+                        .arg(m.Cropped ? "true" : "false");
+        std::printf("%s]}\n", qPrintable(json));
+    } else {
+        std::printf("Result code: %d\n", code);
+        std::printf("Match: %s\n", matched ? "yes" : "no");
+        if (matched)
+            std::printf("Match 1: orientation %d%s; difference %d; match %.2f %%\n", m.Orientation,
+                        m.Cropped ? "; cropped" : "", m.Difference, m.MatchPercentage);
+    }
+    return 0;
+}
+
 int RunCompare(const QStringList& Arguments) {
     TCliParser parser("compare", "SEARCH-IN SEARCH-FOR [options]",
                       "Load both pictures as the search does and compare them. The compare "
                       "options of the settings are the defaults.");
-    parser.AddPositional("SEARCH-IN", "The picture searched in (a candidate of a search).");
-    parser.AddPositional("SEARCH-FOR", "The picture searched for (the search picture).");
+    // The search compares its search picture as the picture searched in, and turns, greys and
+    // crops it for the compare options.
+    parser.AddPositional("SEARCH-IN", "The picture searched in (the search picture of a search).");
+    parser.AddPositional("SEARCH-FOR", "The picture searched for (a candidate of a search).");
     AddCompareOptions(parser);
     AddFormatOption(parser);
     if (const auto exit = parser.Parse(Arguments))
@@ -61,6 +106,13 @@ int RunCompare(const QStringList& Arguments) {
         LumoFreeObject(searchIn);
         LumoFreeObject(searchFor);
         return 1;
+    }
+
+    if (options.MatchOptions.Any()) {
+        const int exitCode = CompareWithOptions(searchInName, searchIn, searchFor, options, format);
+        LumoFreeObject(searchIn);
+        LumoFreeObject(searchFor);
+        return exitCode;
     }
 
     TLumoResult result;

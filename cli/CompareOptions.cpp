@@ -17,6 +17,7 @@ TCompareOptions CompareOptionsFromSettings(const TSettings& Settings) {
     o.LoadParameters = Settings.LoadParameters();
     o.ProcessParameters = Settings.ProcessParameters();
     o.DifferenceSlider = Settings.PixelDifferenceTolerance;
+    o.MatchOptions = Settings.MatchOptions();
     return o;
 }
 
@@ -36,6 +37,11 @@ void AddCompareOptions(TCliParser& Parser) {
                      "N");
     Parser.AddOption("multiple", "Report every matching placement, not only the first.");
     Parser.AddOption("fast-jpeg", "Decode JPEGs at a reduced size before resampling.");
+    Parser.AddOption("orientations", "Also find mirrored and rotated copies.");
+    Parser.AddOption("brightness-only",
+                     "Compare brightness only where a picture is grey or sepia, so grey and sepia "
+                     "copies match their colour originals.");
+    Parser.AddOption("crops", "Also find copies with up to a quarter cut off each side.");
 }
 
 namespace {
@@ -69,6 +75,12 @@ bool ReadCompareOptions(const TCliParser& Parser, TCompareOptions& Options, QStr
         o.ProcessParameters.MultipleMatches = true;
     if (Parser.IsSet("fast-jpeg"))
         o.LoadParameters.Mode = lmFastResampled;
+    if (Parser.IsSet("orientations"))
+        o.MatchOptions.Orientations = true;
+    if (Parser.IsSet("brightness-only"))
+        o.MatchOptions.BrightnessOnly = true;
+    if (Parser.IsSet("crops"))
+        o.MatchOptions.Crops = true;
     if (Parser.IsSet("size")) {
         static const QRegularExpression pattern(QStringLiteral("^(\\d+)[xX](\\d+)$"));
         const auto m = pattern.match(Parser.Value("size"));

@@ -1,10 +1,12 @@
 #pragma once
 // The options shared by the commands that load and compare pictures as the search does:
 // --size WxH, --difference N, --tolerance N, --alpha/--red/--green/--blue N, --resampler 0..5,
-// --multiple and --fast-jpeg; and --types, the file types of a folder walk. Their defaults come
-// from the settings; what the command line gives wins.
+// --multiple and --fast-jpeg, the compare options --orientations, --brightness-only and
+// --crops; and --types, the file types of a folder walk. Their defaults come from the settings;
+// what the command line gives wins.
 
 #include "engine/LumoTypes.h"
+#include "engine/MatchOptions.h"
 #include "search/PictureFileFilter.h"
 
 #include <QString>
@@ -16,6 +18,7 @@ struct TCompareOptions {
     TLumoLoadParameters LoadParameters;       // Mode 1, 50 x 50, bilinear
     TLumoProcessParameters ProcessParameters; // ctARGBTolerance, 35 each, 375 pixels
     int32_t DifferenceSlider = 150;           // "Allowed pixel difference", tenths of a percent
+    TMatchOptions MatchOptions;               // all off
 };
 
 // The search's defaults of a first start.
