@@ -39,8 +39,8 @@ int CompareWithOptions(const QString& SearchInName, const TLumoObject& SearchIn,
                        TOutputFormat Format) {
     TOptionSearchPicture picture;
     picture.Options = Options.MatchOptions;
-    if (!LoadOptionSearchPicture(SearchInName, Options.LoadParameters,
-                                 SearchIn.ImageObject->Bitmap, picture)) {
+    if (!LoadOptionSearchPicture(SearchInName, Options.LoadParameters, SearchIn.ImageObject->Bitmap,
+                                 picture)) {
         std::fprintf(stderr, "Error while loading picture file: %s\n", qPrintable(SearchInName));
         return 1;
     }

@@ -107,7 +107,7 @@ struct TSettings {
     TLumoLoadParameters LoadParameters() const;       // Mode 2 with fast JPEG loading
     TLumoProcessParameters ProcessParameters() const; // ARGB tolerances and the pixel ceiling
     TMatchOptions MatchOptions() const;
-    QStringList Extensions() const;                   // of the checked file types
+    QStringList Extensions() const; // of the checked file types
 };
 
 // The configuration file (ConfigFileName()); also works before a Qt application object exists.

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "picture/PictureFileTypes.h"
+
 #include "CliTestSupport.h"
 #include "TestSupport.h"
 
@@ -141,7 +143,7 @@ TEST_F(SettingsAsDefaults, SettingsCommandShowsTheEffectiveValuesAndTheirFile) {
     EXPECT_EQ(sections["Compare options"].toObject()["Pixel difference tolerance"].toInt(), 150);
     EXPECT_EQ(sections["File types"].toObject()["File type 29"].toBool(true), false);
     const QJsonArray types = json["fileTypes"].toArray();
-    ASSERT_EQ(types.size(), 42);
+    ASSERT_EQ(types.size(), qsizetype(PictureFileTypes().size()));
     EXPECT_EQ(types[29].toObject(), QJsonObject({{"pattern", "*.PNG"}, {"checked", false}}));
 
     run = RunCli({"settings"});

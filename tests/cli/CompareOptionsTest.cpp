@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "picture/PictureFileTypes.h"
+
 namespace {
 
 // Parses Arguments as a command with compare options and file types does; false with Error for
@@ -94,7 +96,7 @@ TEST(CompareOptions, BadValuesAreRefusedAndChangeNothing) {
         EXPECT_FALSE(error.isEmpty()) << line;
         EXPECT_EQ(o.LoadParameters.Width, 50) << line;
         EXPECT_EQ(o.ProcessParameters.ARGBRTolerance, 35) << line;
-        EXPECT_EQ(CreateExtensionList(types).size(), 42) << line;
+        EXPECT_EQ(CreateExtensionList(types).size(), qsizetype(PictureFileTypes().size())) << line;
     }
 }
 

@@ -19,7 +19,8 @@ QImage Scene(int Width, int Height) {
     QImage image(Width, Height, QImage::Format_RGB32);
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x)
-            image.setPixel(x, y, qRgb(x * 255 / Width, 90 + y * 120 / Height, 200 - x * 150 / Width));
+            image.setPixel(x, y,
+                           qRgb(x * 255 / Width, 90 + y * 120 / Height, 200 - x * 150 / Width));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(250, 220, 40));
@@ -37,8 +38,8 @@ protected:
     QString Path(const char* Name) const { return Dir.filePath(QString::fromLatin1(Name)); }
 
     QJsonObject Compare(const QStringList& Files, const QStringList& Options) {
-        const TCliRun run = RunCli(QStringList{"compare"} + Files + Options +
-                                   QStringList{"--format", "json"});
+        const TCliRun run =
+            RunCli(QStringList{"compare"} + Files + Options + QStringList{"--format", "json"});
         EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
         return QJsonDocument::fromJson(run.RawOut).object();
     }

@@ -23,7 +23,8 @@ QImage Soft(int Width, int Height) {
     QImage image(Width, Height, QImage::Format_RGB32);
     for (int y = 0; y < Height; ++y)
         for (int x = 0; x < Width; ++x)
-            image.setPixel(x, y, qRgb(40 + x * 170 / Width, 60 + y * 150 / Height, 200 - x * 100 / Width));
+            image.setPixel(
+                x, y, qRgb(40 + x * 170 / Width, 60 + y * 150 / Height, 200 - x * 100 / Width));
     return image;
 }
 
@@ -78,8 +79,8 @@ TEST_F(NewFormats, LoadAsCompareObjectsAndProbeTheirSizes) {
             const auto& b = reference.ImageObject->Bitmap.Bits;
             for (size_t i = 0; i < a.size(); ++i)
                 for (int shift = 0; shift < 32; shift += 8)
-                    worst = std::max(worst, std::abs(int((a[i] >> shift) & 0xFF) -
-                                                     int((b[i] >> shift) & 0xFF)));
+                    worst = std::max(
+                        worst, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
             EXPECT_LE(worst, 12);
             LumoFreeObject(o);
         }
@@ -99,8 +100,8 @@ TEST_F(NewFormats, LoadAsCompareObjectsAndProbeTheirSizes) {
 // The first bytes tell the format; other ISO box files and short or broken files do not.
 TEST(NewFormatBytes, TellsFormatsByTheirFirstBytes) {
     auto ftyp = [](const char* Major, const QByteArray& Compatible) {
-        QByteArray box = QByteArray("\0\0\0\0ftyp", 8) + Major + QByteArray("\0\0\0\0", 4) +
-                         Compatible;
+        QByteArray box =
+            QByteArray("\0\0\0\0ftyp", 8) + Major + QByteArray("\0\0\0\0", 4) + Compatible;
         box[3] = char(box.size());
         return box + QByteArray(16, '\0');
     };
@@ -137,8 +138,8 @@ TEST_F(NewFormats, BrokenFilesFailToLoad) {
         for (qsizetype i = 40; i < garbled.size(); i += 7)
             garbled[i] = char(garbled[i] ^ 0x5A);
         WriteBytes(Path(QStringLiteral("garbled-") + name), garbled);
-        for (const QString& bad : {Path(QStringLiteral("cut-") + name),
-                                   Path(QStringLiteral("garbled-") + name)}) {
+        for (const QString& bad :
+             {Path(QStringLiteral("cut-") + name), Path(QStringLiteral("garbled-") + name)}) {
             TBitmap32 b;
             const int32_t id = NewFormatOfFile(bad);
             EXPECT_TRUE(IsNewFormat(id)) << bad.toStdString();

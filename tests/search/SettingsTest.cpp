@@ -1,6 +1,6 @@
 #include "search/Settings.h"
-#include "platform/ProfileFile.h"
 #include "picture/PictureFileTypes.h"
+#include "platform/ProfileFile.h"
 #include "platform/SpecialFolders.h"
 #include "search/SearchSession.h"
 
