@@ -43,7 +43,8 @@ public:
 
     TSearchSession* Session = nullptr;
     QStringList Results;
-    bool Refused = false; // a warning or error box was shown
+    std::vector<TMatchFigures> Figures; // of Results, one each
+    bool Refused = false;               // a warning or error box was shown
     bool Stopped = false;
 
     void SetLabel(TStatusLabel Label, const QString& Text) override {
@@ -84,8 +85,13 @@ public:
 
     int32_t ResultCount() const override { return int32_t(Results.size()); }
     bool ResultListed(const QString& FileName) const override { return FListed.contains(FileName); }
+    void AddMatch(const QString& FileName, const TMatchFigures& Match) override {
+        AddResult(FileName);
+        Figures.back() = Match;
+    }
     void AddResult(const QString& FileName) override {
         Results.append(FileName);
+        Figures.emplace_back();
         FListed.insert(FileName);
         if (FOptions.Format == ofText) {
             EndLiveLine();
@@ -95,6 +101,7 @@ public:
     }
     void ClearResults() override {
         Results.clear();
+        Figures.clear();
         FListed.clear();
     }
 
@@ -272,6 +279,7 @@ int RunSearch(const QStringList& Arguments) {
                                     options.Compare.LoadParameters.Height);
     session.ResamplerChange(options.Compare.LoadParameters.Resampler);
     session.LoadMode = options.Compare.LoadParameters.Mode;
+    session.MatchOptions = options.Compare.MatchOptions;
     session.TrackBarDefference = options.Compare.DifferenceSlider;
     session.TrackBar1 = options.Compare.ProcessParameters.ARGBATolerance;
     session.TrackBar2 = options.Compare.ProcessParameters.ARGBRTolerance;
@@ -324,9 +332,17 @@ int RunSearch(const QStringList& Arguments) {
     }
     if (options.Format == ofJson) {
         QString json = QStringLiteral("{\"matches\": [");
-        for (qsizetype i = 0; i < host.Results.size(); ++i)
+        for (qsizetype i = 0; i < host.Results.size(); ++i) {
+            const TMatchFigures& f = host.Figures[size_t(i)];
             json += (i ? QStringLiteral(", ") : QString()) + QStringLiteral("{\"file\": ") +
-                    JsonString(host.Results[i]) + QLatin1Char('}');
+                    JsonString(host.Results[i]) +
+                    QStringLiteral(", \"difference\": %1, \"matchPercentage\": %2, "
+                                   "\"orientation\": %3, \"cropped\": %4}")
+                        .arg(f.Difference)
+                        .arg(JsonNumber(f.MatchPercentage))
+                        .arg(f.Orientation)
+                        .arg(f.Cropped ? "true" : "false");
+        }
         json += QStringLiteral("], \"pictures\": %1, \"failed\": %2, \"seconds\": %3, "
                                "\"aborted\": %4}")
                     .arg(pictures)

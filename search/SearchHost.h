@@ -3,6 +3,8 @@
 // boxes, the location dialog, the results list and a turn of the event loop. The main window,
 // lookwise-cli and the tests each implement it.
 
+#include "search/WorkerMessages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -83,6 +85,11 @@ public:
     virtual int32_t ResultCount() const = 0;
     virtual bool ResultListed(const QString& FileName) const = 0;
     virtual void AddResult(const QString& FileName) = 0;
+    // A match with its figures; hosts that show them override this, the others list the file.
+    virtual void AddMatch(const QString& FileName, const TMatchFigures& Figures) {
+        (void)Figures;
+        AddResult(FileName);
+    }
     virtual void ClearResults() = 0;
 
     // Runs pending window events (user commands such as Stop run nested in here).

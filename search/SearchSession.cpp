@@ -1,5 +1,6 @@
 #include "search/SearchSession.h"
 
+#include "picture/OptionSearchPicture.h"
 #include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "platform/SpecialFolders.h"
@@ -331,6 +332,7 @@ void TSearchSession::ProcessFileListLoadAll() {
             FShared.ComparePictures.push_back(&o);
     }
     FShared.SearchPictureObject = &FSearchPictureObject;
+    FShared.OptionSearchPicture = FOptionSearchPicture.Empty() ? nullptr : &FOptionSearchPicture;
     FShared.MaxDifferentPixels = FMaxDifferentPixels;
     FShared.ToleranceAlpha = FToleranceAlpha;
     FShared.ToleranceRed = FToleranceRed;
@@ -695,6 +697,7 @@ void TSearchSession::FreePictureObjects() {
 
 void TSearchSession::LoadSearchPicture(const QString& FileName) {
     LumoFreeObject(FSearchPictureObject);
+    FOptionSearchPicture.Clear();
     if (QFileInfo(FileName).isFile()) {
         FSearchPictureFileName = FileName;
         FSearchPictureObject = TLumoObject{};
@@ -705,6 +708,14 @@ void TSearchSession::LoadSearchPicture(const QString& FileName) {
             code = LumoLoadObject(FSearchPictureObject, FLoadParameters, false);
         } catch (...) {
         }
+        // The compare options turn, grey and crop the search picture once per search.
+        FOptionSearchPicture.Clear();
+        FOptionSearchPicture.Options = MatchOptions;
+        if (code == lrOK && MatchOptions.Any() &&
+            !LoadOptionSearchPicture(FileName, FLoadParameters,
+                                     FSearchPictureObject.ImageObject->Bitmap,
+                                     FOptionSearchPicture))
+            code = lrLoadFailed;
         if (code != lrOK)
             Host.MessageBox(TMessageId::PictureLoadError,
                             QStringLiteral("Error while loading picture file: ") + FileName,
@@ -769,17 +780,17 @@ void TSearchSession::MessageLoadProgress(std::unique_ptr<TWorkLoadMessage> WorkM
 void TSearchSession::MessageCompareMatch(std::unique_ptr<TCompareResult> CompareResult) {
     if (!CompareResult->Match)
         return;
-    AddFilesToList(CompareResult->FileNameFound);
+    AddFilesToList(CompareResult->FileNameFound, CompareResult->Figures);
     UpdateCompareProgressInfo();
     ProcessPendingMessages();
 }
 
-void TSearchSession::AddFilesToList(const QString& FileName) {
+void TSearchSession::AddFilesToList(const QString& FileName, const TMatchFigures& Figures) {
     if (SamePath(FileName, EditPictureFileName))
         return;
     if (Host.ResultListed(FileName))
         return;
-    Host.AddResult(FileName);
+    Host.AddMatch(FileName, Figures);
     ++FSimilarCount;
     Host.SetLabel(TStatusLabel::SimilarPicturesFound, QString::number(FSimilarCount));
 }

@@ -46,6 +46,7 @@ public:
     int32_t TrackBar4 = 35;           // blue
     int32_t Resampler = 2;            // index of the settings dialog's list
     int32_t LoadMode = 1;             // TLumoLoadParameters::Mode; 2 decodes JPEGs reduced
+    TMatchOptions MatchOptions;       // the compare options, all off at first
     // The settings dialog's file type list with its check boxes; all checked at first.
     TFileTypeRows FileTypes;
     // The database list, for database searches and the save question; may be null.
@@ -76,7 +77,7 @@ public:
     void ProcessPendingMessages();
     void MessageLoadProgress(std::unique_ptr<TWorkLoadMessage> WorkMessage);
     void MessageCompareMatch(std::unique_ptr<TCompareResult> CompareResult);
-    void AddFilesToList(const QString& FileName);
+    void AddFilesToList(const QString& FileName, const TMatchFigures& Figures = {});
     void UpdateLoadProgressInfo();
     void UpdateCompareProgressInfo();
     // Posts as a worker does; the next ProcessPendingMessages handles it.
@@ -202,7 +203,8 @@ private:
     std::vector<const TLumoObject*> FLentPictures;
     bool FPicturesLent = false;
     TLumoObject FSearchPictureObject;
-    QString FSearchPictureFileName; // keeps FSearchPictureObject.FileName alive
+    TOptionSearchPicture FOptionSearchPicture; // empty when the compare options are off
+    QString FSearchPictureFileName;            // keeps FSearchPictureObject.FileName alive
     TLumoLoadParameters FLoadParameters;
     int32_t FMaxDifferentPixels = 0;
     uint8_t FToleranceAlpha = 35;

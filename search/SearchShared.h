@@ -5,6 +5,7 @@
 // a change of the window's parameters during a stage reaches only the next one.
 
 #include "engine/LumoTypes.h"
+#include "engine/MatchOptions.h"
 #include "search/SearchTypes.h"
 #include "search/WorkerMessages.h"
 
@@ -20,6 +21,8 @@ struct TSearchShared {
     // A compare stage's pictures, index-aligned with FileNames; held or lent by databases.
     std::vector<const TLumoObject*> ComparePictures;
     const TLumoObject* SearchPictureObject = nullptr;
+    // The search picture prepared for the compare options; null when they are all off.
+    const TOptionSearchPicture* OptionSearchPicture = nullptr;
 
     TLumoLoadParameters LoadParameters;
     int32_t MaxDifferentPixels = 0;

@@ -1,6 +1,7 @@
 #include "search/SearchWorkers.h"
 
 #include "engine/LumoCompare.h"
+#include "engine/MatchOptions.h"
 #include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "search/DebugLoadCrashFile.h"
@@ -117,13 +118,24 @@ void TCompareThread::Execute() {
         if (index >= count)
             break;
         result = TLumoResult{};
-        const int32_t code = LumoProcessObjects(searchPicture, *FShared.ComparePictures[index],
-                                                parameters, result, nullptr);
-        const bool match = code == lrOK && result.Success;
-        // Only the verdict is needed; the match block is released before anything else so a
-        // stop in between cannot lose it.
-        if (code == lrOK && result.Matches)
-            LumoFreeResult(result);
+        bool match = false;
+        TMatchFigures figures;
+        if (FShared.OptionSearchPicture) {
+            TOptionMatch m;
+            LumoProcessWithOptions(*FShared.OptionSearchPicture, *FShared.ComparePictures[index],
+                                   parameters, m, match);
+            figures = {m.Difference, m.MatchPercentage, m.Orientation, m.Cropped};
+        } else {
+            const int32_t code = LumoProcessObjects(searchPicture, *FShared.ComparePictures[index],
+                                                    parameters, result, nullptr);
+            match = code == lrOK && result.Success;
+            if (match && result.MatchCount > 0 && result.Matches)
+                figures = {result.Matches[0].Difference, result.Matches[0].MatchPercentage};
+            // The match block is released before anything else so a stop in between cannot
+            // lose it.
+            if (code == lrOK && result.Matches)
+                LumoFreeResult(result);
+        }
         if (++batch % CompareBatchSize == 0) {
             FShared.WorkDone.fetch_add(batch);
             batch = 0;
@@ -131,7 +143,8 @@ void TCompareThread::Execute() {
         if (Terminated())
             return;
         if (match && FParameters.TargetHandle)
-            FParameters.TargetHandle->Post(std::make_unique<TCompareResult>(names.at(index)));
+            FParameters.TargetHandle->Post(
+                std::make_unique<TCompareResult>(names.at(index), figures));
     }
     if (batch != 0)
         FShared.WorkDone.fetch_add(batch);

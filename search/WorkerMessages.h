@@ -29,13 +29,24 @@ public:
 };
 
 // A picture that matched the search picture.
+// The figures of a match: its failing pixels, its match percentage, the orientation (EXIF
+// numbering) the search picture was turned into and whether a crop of it matched.
+struct TMatchFigures {
+    int32_t Difference = 0;
+    double MatchPercentage = 0;
+    int32_t Orientation = 1;
+    bool Cropped = false;
+};
+
 class TCompareResult : public TWorkerMessage {
 public:
-    explicit TCompareResult(QString FileNameFound)
-        : TWorkerMessage(WM_COMPARE_MATCH), FileNameFound(std::move(FileNameFound)) {}
+    explicit TCompareResult(QString FileNameFound, TMatchFigures Figures = {})
+        : TWorkerMessage(WM_COMPARE_MATCH), FileNameFound(std::move(FileNameFound)),
+          Figures(Figures) {}
     QString FileName1; // left empty
     QString FileNameFound;
     bool Match = true;
+    TMatchFigures Figures;
 };
 
 // The queue the workers of a search post to; the main thread drains it.

@@ -1,3 +1,4 @@
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -98,4 +99,36 @@ TEST_F(MatchOptionsCli, RunsWithoutTheNewFormatLibraries) {
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     run = RunCli({"compare", Path("scene.heic"), Path("scene.png")});
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+}
+
+// A search lists each match with its figures; the options add the turned copy and leave the
+// plain matches as they were.
+TEST_F(MatchOptionsCli, SearchGivesEachMatchItsFigures) {
+    const QImage scene = Scene(480, 320);
+    ASSERT_TRUE(scene.save(Path("scene.png")));
+    ASSERT_TRUE(scene.save(Path("copy.jpg"), "JPEG", 80));
+    ASSERT_TRUE(scene.mirrored(true, false).save(Path("mirrored.png")));
+    ASSERT_TRUE(Picture(3).save(Path("other.png")));
+    auto search = [&](const QStringList& Options) {
+        const TCliRun run = RunCli(QStringList{"search", "--picture", Path("scene.png"), "--folder",
+                                               Dir.path(), "--format", "json", "--quiet"} +
+                                   Options);
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        std::map<QString, QJsonObject> matches;
+        for (const QJsonValue& m : QJsonDocument::fromJson(run.RawOut)["matches"].toArray())
+            matches[QFileInfo(m["file"].toString()).fileName()] = m.toObject();
+        return matches;
+    };
+    const auto plain = search({});
+    ASSERT_EQ(plain.size(), 1u);
+    const QJsonObject copy = plain.at("copy.jpg");
+    EXPECT_EQ(copy["orientation"].toInt(), 1);
+    EXPECT_FALSE(copy["cropped"].toBool());
+    EXPECT_GE(copy["difference"].toInt(), 0);
+    EXPECT_DOUBLE_EQ(copy["matchPercentage"].toDouble(),
+                     (375.0 - copy["difference"].toInt()) / 375.0 * 100.0);
+    const auto turned = search({"--orientations"});
+    ASSERT_EQ(turned.size(), 2u);
+    EXPECT_EQ(turned.at("copy.jpg"), copy);
+    EXPECT_EQ(turned.at("mirrored.png")["orientation"].toInt(), 2);
 }

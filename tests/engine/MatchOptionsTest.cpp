@@ -54,7 +54,7 @@ TBitmap32 Scaled(const QImage& Image, int Width, int Height) {
 struct TOwnedObject {
     TLumoObject Obj;
     explicit TOwnedObject(TBitmap32 Bitmap) {
-        Obj.ImageObject = new TLumoImageObject;
+        Obj.ImageObject = std::make_unique<TLumoImageObject>();
         Obj.ImageObject->Bitmap = std::move(Bitmap);
     }
     ~TOwnedObject() { LumoFreeObject(Obj); }
