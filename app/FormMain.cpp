@@ -33,6 +33,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -118,6 +119,9 @@ TFormMain::TFormMain(QWidget* Parent) : QMainWindow(Parent) {
     ApplySettingsDialog();
 
     LoadIcons();
+    // Qt scales the whole window, the results list included; its texts only follow the font
+    // enlargement of the screen as the other texts of the window do.
+    TesselPictures1->SetFontScale(logicalDpiY() / 96.0);
     CreateUnicodeTextFile(SettingsFileName());
     LoadWindowSettings();
     TrackBarDefferenceChange();
@@ -296,6 +300,9 @@ void TFormMain::CreateToolBar() {
     ToolBar1->addSeparator();
     for (QAction* a : {ToolButton5, ToolButtonSettings})
         ToolBar1->addAction(a);
+    // The button Qt adds when the window is too narrow for every command.
+    if (auto* more = ToolBar1->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+        more->setAccessibleName(QStringLiteral("More commands"));
 }
 
 QWidget* TFormMain::CreateParameterArea() {

@@ -10,6 +10,7 @@
 #include "app/StatusValueLabel.h"
 #include "picture/FreeImageLibrary.h"
 #include "review/PicturePanes.h"
+#include "review/TesselPictures.h"
 #include "search/DebugLoadCrashFile.h"
 #include "search/Settings.h"
 
@@ -22,6 +23,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -147,9 +149,18 @@ void TFormMain::FitWindowToScreens() {
 }
 
 void TFormMain::ApplyPanelWidths() {
-    const int total = LowerArea->width();
-    const int info = FPanelInfoWidth > 0 ? FPanelInfoWidth : total * 46 / 100;
-    LowerArea->setSizes({info, std::max(0, total - info - LowerArea->handleWidth())});
+    const int total = LowerArea->width() - LowerArea->handleWidth();
+    // Without a stored width the results list gets room for whole columns of cards: two when
+    // the picture sides keep a useful width beside them, else one.
+    const TTesselGeometry& cards = TesselPictures1->Geometry();
+    const int chrome = 2 * TesselPictures1->frameWidth() + 2 * cards.MarginHorizontal +
+                       style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int twoColumns = 2 * (cards.CardWidth + cards.SpacingX) + chrome;
+    const int oneColumn = cards.CardWidth + cards.SpacingX + chrome;
+    const int results = total - twoColumns >= 760 ? twoColumns : oneColumn;
+    const int info =
+        FPanelInfoWidth > 0 ? FPanelInfoWidth : std::max(total - results, std::min(560, total / 2));
+    LowerArea->setSizes({info, std::max(0, total - info)});
     const int reference = FPanelReferenceWidth > 0 ? FPanelReferenceWidth : info / 2;
     PanelInfo->setSizes({reference, std::max(0, info - reference - PanelInfo->handleWidth())});
 }

@@ -85,9 +85,13 @@ TFormSelectLocation::TFormSelectLocation(TPrompts& Prompts, QWidget* Parent)
     choices->addWidget(RadioButtonMyDocuments, 1, 0, 1, 3);
     choices->addWidget(RadioButtonWholeComputer, 2, 0, 1, 3);
     choices->addWidget(RadioButtonDataBases, 3, 0, 1, 3);
-    choices->addWidget(RadioButtonFolder, 4, 0);
-    choices->addWidget(EditFolder, 4, 1);
-    choices->addWidget(ButtonSelectFolder, 4, 2);
+    choices->addWidget(RadioButtonFolder, 4, 0, 1, 3);
+    // The folder gets a row of its own, under its choice, so long paths stay readable.
+    auto* folder = new QHBoxLayout;
+    folder->setContentsMargins(24, 0, 0, 0);
+    folder->addWidget(EditFolder, 1);
+    folder->addWidget(ButtonSelectFolder);
+    choices->addLayout(folder, 5, 0, 1, 3);
     layout->addLayout(choices);
 
     auto* debug = new QVBoxLayout;
