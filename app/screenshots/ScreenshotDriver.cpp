@@ -265,7 +265,7 @@ int main(int argc, char** argv) {
 
     AppendDebugLine(DebugLoadCrashFileName(), holiday + QStringLiteral("/IMG_2009.jpg"));
     OnModalDialog([](QDialog* Dialog) {
-        GrabWidget(Dialog, QStringLiteral("crash-reminder"));
+        GrabWidget(Dialog, QStringLiteral("reminder-dialog"));
         Dialog->accept();
     });
     window.CheckDebugLoadCrashFileName();
