@@ -252,6 +252,11 @@ int RunSearch(const QStringList& Arguments) {
     QString error;
     if (!ReadSearchOptions(parser, options, error))
         return UsageError(error);
+    if (options.Location.Kind == TSearchLocationKind::Folder &&
+        !QFileInfo(options.Location.Folder).isDir()) {
+        std::fprintf(stderr, "Folder not found: %s\n", qPrintable(options.Location.Folder));
+        return 1;
+    }
     PrepareToLoadPictures();
 
     TCliSearchHost host(options);

@@ -22,6 +22,11 @@ QString SpecialFolderPath(int Csidl) {
     }
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
+    // A user folder set to the home folder is switched off, and one that is not an absolute
+    // path names no folder at all.
+    if (Csidl != CSIDL_LOCAL_APPDATA &&
+        (QDir::isRelativePath(path) || QDir::cleanPath(path) == QDir::cleanPath(QDir::homePath())))
+        return QString();
     return path;
 }
 

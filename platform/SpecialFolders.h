@@ -9,7 +9,8 @@ constexpr int CSIDL_MYPICTURES = 0x0027;    // Pictures
 constexpr int CSIDL_LOCAL_APPDATA = 0x001c; // per-user application data
 
 // The folder's path without a trailing separator, or the empty string when it cannot be
-// resolved. The folder need not exist.
+// resolved (Pictures or Documents switched off by pointing them at the home folder, or not
+// set to an absolute path). The folder need not exist.
 QString SpecialFolderPath(int Csidl);
 
 // The configuration folder with a trailing separator, created (with missing parents) on every

@@ -105,10 +105,10 @@ void TSearchSession::ToolButtonFindClick() {
     }
     switch (FLocation.Kind) {
     case TSearchLocationKind::MyPictures:
-        StartSearch(SpecialFolderPath(CSIDL_MYPICTURES));
+        StartSearchOfSpecialFolder(CSIDL_MYPICTURES);
         break;
     case TSearchLocationKind::MyDocuments:
-        StartSearch(SpecialFolderPath(CSIDL_PERSONAL));
+        StartSearchOfSpecialFolder(CSIDL_PERSONAL);
         break;
     case TSearchLocationKind::WholeComputer:
         StartSearch(QString());
@@ -120,6 +120,16 @@ void TSearchSession::ToolButtonFindClick() {
         StartSearch(FLocation.Folder);
         break;
     }
+}
+
+void TSearchSession::StartSearchOfSpecialFolder(int Csidl) {
+    const QString folder = SpecialFolderPath(Csidl);
+    // The empty location would be every drive.
+    if (folder.isEmpty()) {
+        Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("No pictures found."));
+        return;
+    }
+    StartSearch(folder);
 }
 
 void TSearchSession::SearchDataBases() {
@@ -785,8 +795,19 @@ void TSearchSession::MessageCompareMatch(std::unique_ptr<TCompareResult> Compare
     ProcessPendingMessages();
 }
 
+bool TSearchSession::IsSearchPictureFile(const QString& FileName) {
+    if (FSearchPictureCanonicalOf != EditPictureFileName) {
+        FSearchPictureCanonicalOf = EditPictureFileName;
+        FSearchPictureCanonical = QFileInfo(EditPictureFileName).canonicalFilePath();
+    }
+    if (FSearchPictureCanonical.isEmpty())
+        return false;
+    const QString canonical = QFileInfo(FileName).canonicalFilePath();
+    return !canonical.isEmpty() && SamePath(canonical, FSearchPictureCanonical);
+}
+
 void TSearchSession::AddFilesToList(const QString& FileName, const TMatchFigures& Figures) {
-    if (SamePath(FileName, EditPictureFileName))
+    if (SamePath(FileName, EditPictureFileName) || IsSearchPictureFile(FileName))
         return;
     if (Host.ResultListed(FileName))
         return;

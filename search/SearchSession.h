@@ -189,6 +189,10 @@ private:
     // Ends and destroys the workers of the running stage, whatever its kind.
     void TerminateWorkers();
     std::span<const std::unique_ptr<TWorkerThread>> WorkersOf(TStageKind Kind) const;
+    // Whether FileName is the search picture under another spelling of its path.
+    bool IsSearchPictureFile(const QString& FileName);
+    // Starts a search of a special folder; without one there is nothing to search.
+    void StartSearchOfSpecialFolder(int Csidl);
     void Wait15ms();
     bool ThrottleDue();
 
@@ -205,6 +209,9 @@ private:
     TLumoObject FSearchPictureObject;
     TOptionSearchPicture FOptionSearchPicture; // empty when the compare options are off
     QString FSearchPictureFileName;            // keeps FSearchPictureObject.FileName alive
+    // The canonical path of the search picture named FSearchPictureCanonicalOf.
+    QString FSearchPictureCanonical;
+    QString FSearchPictureCanonicalOf;
     TLumoLoadParameters FLoadParameters;
     int32_t FMaxDifferentPixels = 0;
     uint8_t FToleranceAlpha = 35;

@@ -95,6 +95,12 @@ TEST_F(SearchCommandTest, RefusalsAndUsageErrors) {
         0);
     EXPECT_TRUE(err.contains("No pictures found."));
     EXPECT_TRUE(out.isEmpty());
+    // A folder that does not exist is refused before anything is searched.
+    const QString missing = Dir.path() + "/no/such/folder";
+    EXPECT_EQ(Run({"--picture", Dir.path() + "/search.png", "--folder", missing}, out, err), 1);
+    EXPECT_TRUE(err.contains("Folder not found: " + missing)) << qPrintable(err);
+    EXPECT_FALSE(err.contains("Counting pictures..."));
+    EXPECT_TRUE(out.isEmpty());
 }
 
 TEST_F(SearchCommandTest, InterruptStopsTheSearchCleanly) {

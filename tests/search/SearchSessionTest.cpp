@@ -1,6 +1,8 @@
 #include "SearchTestSupport.h"
+#include "TestSupport.h"
 
 #include "picture/PictureLoad.h"
+#include "platform/SpecialFolders.h"
 #include "platform/SystemInfo.h"
 #include "search/DebugLoadCrashFile.h"
 #include "search/SearchSession.h"
@@ -474,6 +476,45 @@ TEST_F(SearchSessionTest, OnlyASearchThatRanToItsEndOffersToSaveItsPictures) {
     EXPECT_EQ(Host.StatusTexts.last(), "Search aborted.");
     EXPECT_FALSE(Host.Asked(TMessageId::AbortProcessing));
     EXPECT_FALSE(Host.Asked(TMessageId::SaveNewDataBase));
+}
+
+// The search picture is never listed as its own match, whichever spelling of its path the
+// search reaches it by: a symlinked folder, or a picture path through "..".
+TEST_F(SearchSessionTest, TheSearchPictureIsNotItsOwnMatchUnderAnotherPath) {
+    const QString link = Dir.path() + "/link";
+    ASSERT_EQ(symlink(QFile::encodeName(Root).constData(), QFile::encodeName(link).constData()), 0);
+    Host.NextLocation.Folder = link;
+    Session->ToolButtonFindClick();
+    QSet<QString> found;
+    for (const QString& r : Host.Results)
+        found.insert(QDir(link).relativeFilePath(r));
+    EXPECT_EQ(found, NearCopies);
+
+    Session->EditPictureFileName = Root + "/sub/../search.png";
+    Host.NextLocation.Folder = Root;
+    Host.Answers[TMessageId::UseLoadedPictures] = TModalResult::No;
+    Session->ToolButtonFindClick();
+    EXPECT_EQ(ResultNames(), NearCopies);
+}
+
+// A Pictures folder the system does not have (switched off by pointing it at the home folder)
+// gives "No pictures found." instead of a walk over every drive.
+TEST_F(SearchSessionTest, ASwitchedOffPicturesFolderFindsNothing) {
+    TTestSandbox sandbox;
+    WriteFile(sandbox.Home() + "/.config/user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/\"\n");
+    ASSERT_TRUE(SpecialFolderPath(CSIDL_MYPICTURES).isEmpty());
+    Host.NextLocation.Kind = TSearchLocationKind::MyPictures;
+    // Should a walk start all the same, Stop ends it at its first file.
+    Host.Answers[TMessageId::AbortProcessing] = TModalResult::Yes;
+    Host.OnLabel = [&](TStatusLabel, const QString& Text) {
+        if (Text == "Counting pictures...")
+            Session->ToolButtonStopClick();
+    };
+    Session->ToolButtonFindClick();
+    EXPECT_FALSE(Host.StatusTexts.contains("Counting pictures..."));
+    ASSERT_FALSE(Host.StatusTexts.isEmpty());
+    EXPECT_EQ(Host.StatusTexts.last(), "No pictures found.");
+    ExpectNothingRunningOrHeld();
 }
 
 // Two picture databases lent to the session by a list the test implements.
