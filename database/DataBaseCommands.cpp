@@ -113,16 +113,20 @@ void TDataBaseCommands::LoadDataBaseFileAppend(const QString& FileName) {
         return;
     }
     // A file already held is dropped, so the same picture is not compared twice.
+    const TFileNameSet held(Session.SessionFileNames());
+    TFileNames newNames;
+    TPictureObjects newObjects;
     int32_t filtered = 0;
-    for (qsizetype i = names.size() - 1; i >= 0; --i) {
-        if (!FileAlreadyOnList(names.at(i), Session.SessionFileNames()))
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (held.Contains(names.at(i))) {
+            ++filtered;
             continue;
-        objects.erase(objects.begin() + i);
-        names.removeAt(i);
-        ++filtered;
+        }
+        newNames.append(names.at(i));
+        newObjects.push_back(std::move(objects[size_t(i)]));
     }
-    const qsizetype added = names.size();
-    Session.AppendDataBasePictures(std::move(names), std::move(objects));
+    const qsizetype added = newNames.size();
+    Session.AppendDataBasePictures(std::move(newNames), std::move(newObjects));
     QString status = QStringLiteral("Picture database successfully loaded, added ") +
                      QString::number(added) + QStringLiteral(" entries");
     status += filtered > 0 ? QStringLiteral(", filtered ") + QString::number(filtered) +

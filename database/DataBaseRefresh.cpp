@@ -44,18 +44,14 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
     Host.SetLabel(TStatusLabel::CurrentFileName,
                   QStringLiteral("Checking non-existing picture files..."));
     pump();
-    int32_t removed = 0;
-    for (qsizetype i = D.FileNames.size() - 1; i >= 0; --i) {
-        if (QFileInfo::exists(D.FileNames.at(i)))
-            continue;
-        D.DeleteEntry(i);
-        ++removed;
-    }
+    const int32_t removed = int32_t(
+        D.RemoveEntries([](const QString& FileName) { return !QFileInfo::exists(FileName); }));
 
     // Addition of new files. The walk keeps the window responsive and honours Stop.
     Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Checking new picture files..."));
     pump();
     const qsizetype before = D.FileNames.size();
+    TFileNameSet listed(D.FileNames);
     FRefreshDataBase = &D;
     QElapsedTimer walkPump;
     walkPump.start();
@@ -63,8 +59,8 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
     walker.Path = D.RootFolder;
     walker.FileProcessCallback = [&](TFilesProcess*, const QString& FileName, int64_t,
                                      bool& Abort) {
-        if (IsPictureFile(FileName, Session.Extensions()) &&
-            !FileAlreadyOnList(FileName, D.FileNames)) {
+        if (IsPictureFile(FileName, Session.Extensions()) && !listed.Contains(FileName)) {
+            listed.Insert(FileName);
             D.FileNames.append(FileName);
             D.PictureObjects.emplace_back();
         }

@@ -5,6 +5,31 @@ void TPictureDataBase::ClearPictures() {
     FileNames.clear();
 }
 
+qsizetype
+TPictureDataBase::RemoveEntries(const std::function<bool(const QString& FileName)>& Remove) {
+    TFileNames names;
+    TPictureObjects pictures;
+    names.reserve(FileNames.size());
+    pictures.reserve(PictureObjects.size());
+    qsizetype removed = 0;
+    for (qsizetype i = 0; i < FileNames.size(); ++i) {
+        const bool picture = size_t(i) < PictureObjects.size();
+        if (Remove(FileNames.at(i))) {
+            ++removed;
+            continue;
+        }
+        names.append(FileNames.at(i));
+        if (picture)
+            pictures.push_back(std::move(PictureObjects[size_t(i)]));
+    }
+    // Pictures beyond the file names have no entry to judge them by and stay.
+    for (size_t i = size_t(FileNames.size()); i < PictureObjects.size(); ++i)
+        pictures.push_back(std::move(PictureObjects[i]));
+    FileNames = std::move(names);
+    PictureObjects = std::move(pictures);
+    return removed;
+}
+
 void TPictureDataBase::DeleteEntry(qsizetype Index) {
     if (Index < 0)
         return;

@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TPictureDataBase {
 public:
     TPictureDataBase() = default;
@@ -17,6 +19,9 @@ public:
     void ClearPictures();
     // Releases entry Index's picture and removes the entry from both arrays.
     void DeleteEntry(qsizetype Index);
+    // Removes, in one pass that keeps the order of the rest, every entry whose file name
+    // Remove picks; returns how many went.
+    qsizetype RemoveEntries(const std::function<bool(const QString& FileName)>& Remove);
 
     QString FileName;
     QString DataBaseName;

@@ -32,6 +32,14 @@ uint64_t FileLastWriteTime(const QString& FileName) {
     return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }
 
+QString PathKey(const QString& Path) {
+#if defined(_WIN32)
+    return Path.toCaseFolded();
+#else
+    return Path;
+#endif
+}
+
 bool SamePath(const QString& A, const QString& B) {
 #if defined(_WIN32)
     return A.compare(B, Qt::CaseInsensitive) == 0;

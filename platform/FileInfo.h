@@ -19,3 +19,6 @@ uint64_t FileTimeFromUnix(int64_t Seconds, int64_t Nanoseconds);
 // True when two paths name the same file by the platform's rule: exact on Linux,
 // case-insensitive on Windows.
 bool SamePath(const QString& A, const QString& B);
+// The form in which SamePath compares a path: two paths are the same file by the platform's
+// rule exactly when their keys are equal, so keys can go into hash sets.
+QString PathKey(const QString& Path);

@@ -40,6 +40,20 @@ bool IsPictureFile(const QString& FileName, const QStringList& Extensions) {
     return false;
 }
 
+TFileNameSet::TFileNameSet(const TFileNames& FileNames) {
+    FKeys.reserve(FileNames.size());
+    for (const QString& name : FileNames)
+        FKeys.insert(PathKey(name));
+}
+
+bool TFileNameSet::Contains(const QString& FileName) const {
+    return FKeys.contains(PathKey(FileName));
+}
+
+void TFileNameSet::Insert(const QString& FileName) {
+    FKeys.insert(PathKey(FileName));
+}
+
 bool FileAlreadyOnList(const QString& FileName, const TFileNames& FileNames) {
     for (const QString& name : FileNames)
         if (SamePath(FileName, name))

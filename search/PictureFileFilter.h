@@ -4,6 +4,7 @@
 
 #include "search/SearchTypes.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -32,3 +33,15 @@ bool IsPictureFile(const QString& FileName, const QStringList& Extensions);
 
 // True when FileName names one of the list's files by the platform's path rule.
 bool FileAlreadyOnList(const QString& FileName, const TFileNames& FileNames);
+
+// The files of a list for duplicate checks against long lists: a look-up by the platform's path
+// rule takes constant time, so checking every file of one list against another stays linear.
+class TFileNameSet {
+public:
+    explicit TFileNameSet(const TFileNames& FileNames);
+    bool Contains(const QString& FileName) const;
+    void Insert(const QString& FileName);
+
+private:
+    QSet<QString> FKeys;
+};

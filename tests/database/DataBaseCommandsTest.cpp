@@ -539,3 +539,32 @@ TEST_F(DataBaseCommandsTest, ClosingDuringASearchStopsQuietlyAndSkipsTheExitSave
     EXPECT_FALSE(QFile::exists(lastUsed));
     EXPECT_FALSE(Host.Asked(TMessageId::DataBaseSaveError));
 }
+
+// The duplicate check of an append looks names up by hash: 100,000 entries appended to 100,000
+// held ones, every other one already held, are filtered in one pass and keep their order.
+TEST_F(DataBaseCommandsTest, AppendOfALargeDatabaseFiltersTheHeldFilesInOnePass) {
+    constexpr int N = 100000;
+    TFileNames heldNames, moreNames;
+    TPictureObjects held(N), more(N);
+    for (int i = 0; i < N; ++i) {
+        const QString number = QStringLiteral("%1.jpg").arg(i, 6, 10, QChar('0'));
+        heldNames << "/pictures/held/" + number;
+        moreNames << (i % 2 ? "/pictures/new/" : "/pictures/held/") + number;
+        held[size_t(i)].ImageObject = std::make_unique<TLumoImageObject>();
+        more[size_t(i)].ImageObject = std::make_unique<TLumoImageObject>();
+    }
+    const QString heldFile = Dir.filePath("held.lkwdb"), moreFile = Dir.filePath("more.lkwdb");
+    ASSERT_TRUE(WritePictureDataBase(heldFile, "held", heldNames, held, 50, 50, "", nullptr));
+    ASSERT_TRUE(WritePictureDataBase(moreFile, "more", moreNames, more, 50, 50, "", nullptr));
+
+    Commands->LoadDataBaseFile(heldFile);
+    Commands->LoadDataBaseFileAppend(moreFile);
+    EXPECT_EQ(Host.StatusTexts.back(), "Picture database successfully loaded, added 50000 "
+                                       "entries, filtered 50000 entries.");
+    const TFileNames& names = Session->SessionFileNames();
+    ASSERT_EQ(names.size(), N + N / 2);
+    ASSERT_EQ(Session->SessionPictureObjects().size(), size_t(N + N / 2));
+    EXPECT_EQ(names[N], moreNames[1]);
+    EXPECT_EQ(names[N + 1], moreNames[3]);
+    EXPECT_EQ(names.back(), moreNames.back());
+}
