@@ -7,6 +7,7 @@
 #include "cli/CliParser.h"
 #include "cli/CompareOptions.h"
 #include "database/DataBaseCommands.h"
+#include "database/DataBaseOutput.h"
 #include "search/Settings.h"
 
 #include <QFileInfo>
@@ -89,6 +90,9 @@ int RunCreate(const QStringList& Args) {
         return Usage(QStringLiteral("database create needs --folder DIR and --output FILE"));
     if (!QFileInfo(folder).isDir())
         return Refuse(QStringLiteral("Folder not found: ") + folder);
+    const QString problem = DataBaseOutputProblem(QFileInfo(output).absoluteFilePath());
+    if (!problem.isEmpty())
+        return Refuse(QStringLiteral("Error while saving picture database: ") + problem);
     PrepareToLoadPictures();
 
     TCliDataBaseRun run(quiet);

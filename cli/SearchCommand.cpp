@@ -6,6 +6,7 @@
 #include "cli/CliParser.h"
 #include "cli/CompareOptions.h"
 #include "database/DataBaseCommands.h"
+#include "database/DataBaseOutput.h"
 #include "search/SearchSession.h"
 #include "search/Settings.h"
 
@@ -256,6 +257,14 @@ int RunSearch(const QStringList& Arguments) {
         !QFileInfo(options.Location.Folder).isDir()) {
         std::fprintf(stderr, "Folder not found: %s\n", qPrintable(options.Location.Folder));
         return 1;
+    }
+    if (!options.SaveDatabase.isEmpty()) {
+        const QString problem =
+            DataBaseOutputProblem(QFileInfo(options.SaveDatabase).absoluteFilePath());
+        if (!problem.isEmpty()) {
+            std::fprintf(stderr, "Error while saving picture database: %s\n", qPrintable(problem));
+            return 1;
+        }
     }
     PrepareToLoadPictures();
 

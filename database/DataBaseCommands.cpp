@@ -1,5 +1,6 @@
 #include "database/DataBaseCommands.h"
 
+#include "database/DataBaseOutput.h"
 #include "platform/FileInfo.h"
 
 #include <QFile>
@@ -139,6 +140,11 @@ void TDataBaseCommands::SaveDataBaseFile(const QString& FileName, const QString&
     // A save started from the progress pump of another read or write waits its turn.
     if (Session.FileOperationRunning()) {
         Session.RefuseWhenBusy();
+        return;
+    }
+    const QString problem = DataBaseOutputProblem(FileName);
+    if (!problem.isEmpty()) {
+        ShowSaveError(problem);
         return;
     }
     const auto writing = Session.BeginFileOperation(true);

@@ -58,6 +58,14 @@ void WriteValue(TStorageStreamSequentialWriter& Out, const QString& ID,
     Out.WriteBytes(Payload.constData(), Payload.size());
 }
 
+// A failed save named by the system's reason ("<file>: No space left on device"), so the user
+// learns why; the container's code text only when the system gave none.
+[[noreturn]] void SaveFailed(const QString& FileName, const TAtomicFile& File, int32_t Code) {
+    if (!File.HasError())
+        throw EPictureDataBaseError(StorageStreamResultText(Code));
+    throw EPictureDataBaseError(FileName + QStringLiteral(": ") + File.ErrorString());
+}
+
 } // namespace
 
 bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
@@ -94,7 +102,7 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
 
     TAtomicFile file(FileName);
     if (!file.Open())
-        throw EPictureDataBaseError(StorageStreamResultText(ssrUnknownError));
+        SaveFailed(FileName, file, ssrUnknownError);
     TDeviceStream device(file.Device(), false);
     try {
         W out(device);
@@ -131,10 +139,10 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
         out.Flush();
     } catch (const std::exception&) {
         file.Cancel();
-        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorWritingFile));
+        SaveFailed(FileName, file, ssrErrorWritingFile);
     }
     if (!file.Commit())
-        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorWritingFile));
+        SaveFailed(FileName, file, ssrErrorWritingFile);
     return true;
 }
 

@@ -32,6 +32,10 @@ QString TAtomicFile::ErrorString() const {
     return FFile->errorString();
 }
 
+bool TAtomicFile::HasError() const {
+    return FFile->error() != QFileDevice::NoError;
+}
+
 bool WriteFileAtomically(const QString& FileName, const QByteArray& Data) {
     TAtomicFile file(FileName);
     if (!file.Open() || file.Device()->write(Data) != Data.size()) {

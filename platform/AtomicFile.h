@@ -23,7 +23,9 @@ public:
     // Replaces the target with what was written; false when anything failed.
     bool Commit();
     void Cancel();
+    // The system's reason for the last failure; HasError tells whether there was one.
     QString ErrorString() const;
+    bool HasError() const;
 
 private:
     std::unique_ptr<QSaveFile> FFile;

@@ -263,6 +263,25 @@ TEST_F(DataBaseCommandTest, RefusalsAndUsageErrors) {
          {"database", "create", "--folder", Dir.path() + "/none", "--output", db},
          1,
          "Folder not found: " + Dir.path() + "/none"},
+        {"output in a missing folder",
+         {"database", "create", "--folder", Root, "--output", Dir.path() + "/none/x.lkwdb"},
+         1,
+         "Error while saving picture database: " + Dir.path() +
+             "/none/x.lkwdb: No such file or directory"},
+        {"output over a folder",
+         {"database", "create", "--folder", Root, "--output", Root},
+         1,
+         "Error while saving picture database: " + Root + ": Is a directory"},
+        {"output in a read-only place",
+         {"database", "create", "--folder", Root, "--output", "/sys/x.lkwdb"},
+         1,
+         "Error while saving picture database: /sys/x.lkwdb: Permission denied"},
+        {"search saving into a missing folder",
+         {"search", "--picture", Dir.path() + "/search.png", "--folder", Root, "--save-database",
+          Dir.path() + "/none/y.lkwdb"},
+         1,
+         "Error while saving picture database: " + Dir.path() +
+             "/none/y.lkwdb: No such file or directory"},
         {"no subcommand", {"database"}, 2, "database needs a subcommand"},
         {"unknown subcommand", {"database", "frob"}, 2, "Unknown database subcommand: frob"},
         {"create without output",
@@ -280,6 +299,8 @@ TEST_F(DataBaseCommandTest, RefusalsAndUsageErrors) {
     for (const Case& c : cases) {
         EXPECT_EQ(Run(c.Arguments), c.Exit) << c.Name << ": " << qPrintable(Err);
         EXPECT_TRUE(Err.contains(c.Message)) << c.Name << ": " << qPrintable(Err);
+        // Refused before a single picture was looked for.
+        EXPECT_FALSE(Err.contains("Counting pictures...")) << c.Name;
     }
     // Nothing was added by the refused add.
     ASSERT_EQ(Run({"database", "list"}), 0);

@@ -568,3 +568,29 @@ TEST_F(DataBaseCommandsTest, AppendOfALargeDatabaseFiltersTheHeldFilesInOnePass)
     EXPECT_EQ(names[N + 1], moreNames[3]);
     EXPECT_EQ(names.back(), moreNames.back());
 }
+
+// A save that cannot be made is refused before anything is written, and says the system's
+// reason: a missing folder, a folder where the file should go, a place that takes no files.
+TEST_F(DataBaseCommandsTest, SavesThatCannotBeMadeNameTheReason) {
+    Dialogs.OpenNames = {MakeDataBase("a", PictureFolder("fa", {1, 2}))};
+    Commands->LoadDataBase1Click();
+    ASSERT_EQ(Session->SessionPictureObjects().size(), 2u);
+    QDir().mkpath(Dir.filePath("folder.lkwdb"));
+    struct Case {
+        QString File, Reason;
+    } cases[] = {
+        {Dir.filePath("none/x.lkwdb"), "No such file or directory"},
+        {Dir.filePath("folder.lkwdb"), "Is a directory"},
+        {"/sys/x.lkwdb", "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        Host.Boxes.clear();
+        Commands->SaveDataBaseFile(c.File, "x");
+        ASSERT_EQ(Host.Boxes.size(), 1u) << qPrintable(c.File);
+        EXPECT_EQ(Host.Boxes[0].Id, TMessageId::DataBaseSaveError);
+        EXPECT_EQ(Host.Boxes[0].Text,
+                  "Error while saving picture database: " + c.File + ": " + c.Reason);
+        EXPECT_EQ(Host.StatusTexts.back(), "Error while saving picture database.");
+    }
+    EXPECT_TRUE(QFileInfo(Dir.filePath("folder.lkwdb")).isDir());
+}

@@ -331,13 +331,12 @@ TEST(PictureDataBaseFile, StoppedOrFailedWritesLeaveThePreviousFile) {
                  EPictureDataBaseError);
     EXPECT_EQ(ReadAll(file), before);
 
-    // A folder that does not exist cannot be written to.
+    // A folder that does not exist cannot be written to, and the failure says why.
+    const QString missing = dir.filePath("no/such/folder/x.lkwdb");
     try {
-        WritePictureDataBase(dir.filePath("no/such/folder/x.lkwdb"), "x", {"/a", "/b"}, two, 4, 4,
-                             "", nullptr);
+        WritePictureDataBase(missing, "x", {"/a", "/b"}, two, 4, 4, "", nullptr);
         ADD_FAILURE() << "write into a missing folder succeeded";
     } catch (const EPictureDataBaseError& e) {
-        // A target that cannot be created is the container's code 1.
-        EXPECT_EQ(e.Message(), StorageStreamResultText(ssrUnknownError));
+        EXPECT_EQ(e.Message(), missing + ": No such file or directory");
     }
 }
