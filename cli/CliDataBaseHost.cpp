@@ -1,5 +1,6 @@
 #include "cli/CliDataBaseHost.h"
 
+#include "cli/CliOutput.h"
 #include "search/SearchSession.h"
 
 #include <QCoreApplication>
@@ -16,7 +17,7 @@ void TCliDataBaseHost::SetLabel(TStatusLabel Label, const QString& Text) {
     if (!FQuiet && changed && Label == TStatusLabel::CurrentFileName) {
         QString status = Text;
         status.replace(QStringLiteral("&&"), QStringLiteral("&"));
-        std::fprintf(stderr, "%s\n", qPrintable(status));
+        std::fprintf(stderr, "%s\n", TerminalText(status).constData());
     }
 }
 
@@ -29,7 +30,7 @@ TModalResult TCliDataBaseHost::MessageBox(TMessageId Id, const QString& Text, TM
             return Answer(Id, Buttons);
         return (Buttons & mbNo) ? TModalResult::No : TModalResult::Cancel;
     }
-    std::fprintf(stderr, "%s\n", qPrintable(Text));
+    std::fprintf(stderr, "%s\n", TerminalText(Text).constData());
     if (Kind != TMessageKind::Information || IsDataBaseError(Id))
         Refused = true;
     return (Buttons & mbCancel) ? TModalResult::Cancel : TModalResult::OK;

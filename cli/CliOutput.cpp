@@ -2,6 +2,8 @@
 
 #include "cli/CliParser.h"
 #include "picture/FreeImageLibrary.h"
+#include "picture/PictureSizeLimit.h"
+#include "platform/FileNames.h"
 #include "search/DebugLoadCrashFile.h"
 #include "search/Settings.h"
 
@@ -33,6 +35,10 @@ bool ReadFormat(const TCliParser& Parser, TOutputFormat& Format, QString& Error)
     return true;
 }
 
+QByteArray TerminalText(const QString& Text) {
+    return EncodeFileName(Text);
+}
+
 QString JsonNumber(double Value) {
     if (!std::isfinite(Value))
         return QStringLiteral("null");
@@ -56,6 +62,7 @@ TSettings StoredSettings() {
 }
 
 void PrepareToLoadPictures() {
+    SetMaximumPicturePixels(StoredSettings().MaximumPicturePixels());
     if (!LoadFreeImageLibrary())
         std::fprintf(stderr, "Warning: the FreeImage library could not be loaded; "
                              "Qt's picture readers are used instead.\n");
@@ -67,5 +74,6 @@ void PrepareToLoadPictures() {
                  "  The picture may crash the decoder; remove it from the folders you search. A "
                  "search with --debug\n  loads with one worker and names the picture that "
                  "crashes. Crash file: %s\n",
-                 qPrintable(ReadDebugLoadCrashFile(crashFile)), qPrintable(crashFile));
+                 TerminalText(ReadDebugLoadCrashFile(crashFile)).constData(),
+                 TerminalText(crashFile).constData());
 }

@@ -1,5 +1,7 @@
 #include "cli/CliParser.h"
 
+#include "cli/CliOutput.h"
+
 #include <cstdio>
 
 TCliParser::TCliParser(const QString& Command, const QString& Syntax, const QString& Description)
@@ -35,18 +37,18 @@ std::optional<int> TCliParser::Parse(const QStringList& Arguments) {
         return UsageError(FParser.errorText());
     }
     if (FParser.isSet(QStringLiteral("help"))) {
-        std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+        std::fputs(TerminalText(HelpText()).constData(), stdout);
         return ExitOK;
     }
     return std::nullopt;
 }
 
 int UsageError(const QString& Error) {
-    std::fprintf(stderr, "%s\n", qPrintable(Error));
+    std::fprintf(stderr, "%s\n", TerminalText(Error).constData());
     return ExitUsage;
 }
 
 int Refusal(const QString& Error) {
-    std::fprintf(stderr, "%s\n", qPrintable(Error));
+    std::fprintf(stderr, "%s\n", TerminalText(Error).constData());
     return ExitRefused;
 }

@@ -8,6 +8,7 @@
 #include "picture/FreeImageLibrary.h"
 #include "picture/OptionSearchPicture.h"
 #include "picture/PictureLoad.h"
+#include "platform/FileInfo.h"
 #include "search/Settings.h"
 
 #include <QFileInfo>
@@ -19,14 +20,18 @@ namespace {
 // Loads a picture like the search picture is loaded; prints the search picture's texts.
 bool LoadForCompare(const QString& FileName, TLumoObject& Obj,
                     const TLumoLoadParameters& Parameters) {
-    if (!QFileInfo::exists(FileName)) {
-        std::fprintf(stderr, "File not found: %s\n", qPrintable(FileName));
+    if (FileSizeOf(FileName) < 0) {
+        std::fprintf(stderr, "File not found: %s\n", TerminalText(FileName).constData());
         return false;
     }
     Obj = TLumoObject();
     Obj.FileName = reinterpret_cast<const char16_t*>(FileName.utf16());
     if (LumoLoadObject(Obj, Parameters) != lrOK) {
-        std::fprintf(stderr, "Error while loading picture file: %s\n", qPrintable(FileName));
+        std::fprintf(stderr, "Error while loading picture file: %s\n",
+                     TerminalText(FileName).constData());
+        const QString refusal = PictureSizeRefusal(FileName);
+        if (!refusal.isEmpty())
+            std::fprintf(stderr, "Not loaded: %s.\n", TerminalText(refusal).constData());
         return false;
     }
     return true;
@@ -138,7 +143,7 @@ int RunCompare(const QStringList& Arguments) {
                         .arg(JsonNumber(m.MatchPercentage));
         }
         json += QStringLiteral("]}");
-        std::printf("%s\n", qPrintable(json));
+        std::printf("%s\n", TerminalText(json).constData());
     } else {
         std::printf("Result code: %d\n", code);
         std::printf("Match: %s\n", success ? "yes" : "no");

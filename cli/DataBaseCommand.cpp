@@ -113,7 +113,7 @@ int RunCreate(const QStringList& Args) {
     for (const TLumoObject& o : session.SessionPictureObjects())
         if (!o.ImageObject || o.ImageObject->Bitmap.Empty())
             ++failed;
-    std::printf("%s\n", qPrintable(run.Host.Label(TStatusLabel::CurrentFileName)));
+    std::printf("%s\n", TerminalText(run.Host.Label(TStatusLabel::CurrentFileName)).constData());
     std::printf("%lld pictures at %d x %d, %lld could not be loaded.\n",
                 static_cast<long long>(session.SessionPictureObjects().size()),
                 session.ProcessingDimensions().Width, session.ProcessingDimensions().Height,
@@ -175,12 +175,12 @@ int RunInfo(const QStringList& Args) {
         std::fputs("]}\n", stdout);
     } else {
         std::printf("Name: %s\nRoot folder: %s\nDimensions: %d x %d\nPictures: %lld\n",
-                    qPrintable(name), qPrintable(root), width, height,
+                    TerminalText(name).constData(), TerminalText(root).constData(), width, height,
                     static_cast<long long>(count));
         if (entries)
             for (qsizetype i = 0; i < count; ++i) {
                 const TLumoObject& o = objects[size_t(i)];
-                std::printf("%s\t%d x %d\t%d x %d\t%llu\n", qPrintable(names.at(i)),
+                std::printf("%s\t%d x %d\t%d x %d\t%llu\n", TerminalText(names.at(i)).constData(),
                             o.OriginalDimensions.Width, o.OriginalDimensions.Height,
                             o.ProcessedDimensions.Width, o.ProcessedDimensions.Height,
                             static_cast<unsigned long long>(o.FileLastModifiedTFileTime));
@@ -228,7 +228,7 @@ int RunRefresh(const QStringList& Args) {
         return ExitStopped;
     if (run.Host.Refused)
         return ExitRefused;
-    std::printf("%s\n", qPrintable(run.Host.Label(TStatusLabel::CurrentFileName)));
+    std::printf("%s\n", TerminalText(run.Host.Label(TStatusLabel::CurrentFileName)).constData());
     return 0;
 }
 
@@ -278,15 +278,16 @@ int RunList(const QStringList& Args) {
                         .arg(r.DataBase->Dimensions.Height)
                         .arg(JsonString(r.FolderText()), JsonString(r.DataBase->FileName));
         }
-        std::printf("%s]\n", qPrintable(json));
+        std::printf("%s]\n", TerminalText(json).constData());
         return 0;
     }
     for (size_t i = 0; i < rows.size(); ++i) {
         const TDataBaseListEntry& r = *rows[i];
-        std::printf("%zu\t[%c]\t%s\t%s pictures\t%s\t%s\t%s\n", i, r.Checked ? 'x' : ' ',
-                    qPrintable(r.Caption()), qPrintable(r.PicturesText()),
-                    qPrintable(r.DimensionsText()), qPrintable(r.FolderText()),
-                    qPrintable(r.DataBase->FileName));
+        std::printf(
+            "%zu\t[%c]\t%s\t%s pictures\t%s\t%s\t%s\n", i, r.Checked ? 'x' : ' ',
+            TerminalText(r.Caption()).constData(), TerminalText(r.PicturesText()).constData(),
+            TerminalText(r.DimensionsText()).constData(), TerminalText(r.FolderText()).constData(),
+            TerminalText(r.DataBase->FileName).constData());
     }
     return 0;
 }
@@ -314,8 +315,9 @@ int RunAdd(const QStringList& Args) {
     run.Commands.SaveDataBaseList();
     const TDataBaseListEntry& row = *run.Commands.Rows.back();
     std::printf("%zu\t%s\t%s pictures\t%s\n", run.Commands.Rows.size() - 1,
-                qPrintable(row.Caption()), qPrintable(row.PicturesText()),
-                qPrintable(row.DimensionsText()));
+                TerminalText(row.Caption()).constData(),
+                TerminalText(row.PicturesText()).constData(),
+                TerminalText(row.DimensionsText()).constData());
     return 0;
 }
 
@@ -359,7 +361,8 @@ int RunRemove(const QStringList& Args) {
         return Refuse(QStringLiteral("Removed from the list, but the file could not be "
                                      "deleted: ") +
                       fileName);
-    std::printf("Removed %s%s\n", qPrintable(fileName), deleteFile ? " and deleted the file" : "");
+    std::printf("Removed %s%s\n", TerminalText(fileName).constData(),
+                deleteFile ? " and deleted the file" : "");
     return 0;
 }
 

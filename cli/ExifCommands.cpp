@@ -46,13 +46,13 @@ void PrintJson(const QJsonObject& Object) {
 }
 
 void PrintLine(const QString& Line) {
-    std::printf("%s\n", Line.toUtf8().constData());
+    std::printf("%s\n", TerminalText(Line).constData());
 }
 
 bool FileExists(const QString& FileName) {
     if (QFileInfo(FileName).isFile())
         return true;
-    std::fprintf(stderr, "File not found: %s\n", qPrintable(FileName));
+    std::fprintf(stderr, "File not found: %s\n", TerminalText(FileName).constData());
     return false;
 }
 

@@ -7,6 +7,7 @@
 #include "picture/HeaderProbes.h"
 #include "picture/PictureFileTypes.h"
 #include "picture/PictureLoad.h"
+#include "platform/FileNames.h"
 
 #include <QFileInfo>
 
@@ -30,7 +31,7 @@ int RunProbe(const QStringList& Arguments) {
     if (args.size() != 1)
         return UsageError(QStringLiteral("probe takes one picture file"));
     const QString fileName = QFileInfo(args[0]).absoluteFilePath();
-    if (!QFileInfo(fileName).isFile())
+    if (!IsRegularFile(fileName))
         return Refusal(QStringLiteral("File not found: ") + fileName);
     PrepareToLoadPictures();
 
@@ -40,6 +41,7 @@ int RunProbe(const QStringList& Arguments) {
     int32_t infoFormat = formatId, bpp = 0, width = 0, height = 0;
     const bool decoded =
         formatId != fiUnknown && GetPictureInfo(fileName, infoFormat, bpp, width, height);
+    const QString refusal = decoded ? QString() : PictureSizeRefusal(fileName);
     const QString typeText = GetFileTypeString(formatId);
     const QString compression = GetCompressionModeString(formatId);
 
@@ -59,17 +61,21 @@ int RunProbe(const QStringList& Arguments) {
                         .arg(width)
                         .arg(height)
                         .arg(bpp);
+        if (!refusal.isEmpty())
+            json += QStringLiteral(", \"refused\": %1").arg(JsonString(refusal));
         json += QLatin1Char('}');
-        std::printf("%s\n", qPrintable(json));
+        std::printf("%s\n", TerminalText(json).constData());
     } else {
-        std::printf("File: %s\n", qPrintable(fileName));
-        std::printf("Format: %d %s\n", formatId, qPrintable(typeText));
+        std::printf("File: %s\n", TerminalText(fileName).constData());
+        std::printf("Format: %d %s\n", formatId, TerminalText(typeText).constData());
         std::printf("Compression: %s\n",
-                    compression.isEmpty() ? "(unknown)" : qPrintable(compression));
+                    compression.isEmpty() ? "(unknown)" : TerminalText(compression).constData());
         std::printf("Header size: %d x %d\n", headerWidth, headerHeight);
         if (decoded) {
             std::printf("Decoded size: %d x %d\n", width, height);
             std::printf("Bits per pixel: %d\n", bpp);
+        } else if (!refusal.isEmpty()) {
+            std::printf("Decoded size: (not decoded: %s)\n", TerminalText(refusal).constData());
         } else {
             std::printf("Decoded size: (could not decode)\n");
         }

@@ -68,7 +68,7 @@ public:
                             TMessageButtons Buttons) override {
         if (Kind == TMessageKind::Error || Kind == TMessageKind::Warning || IsDataBaseError(Id)) {
             EndLiveLine();
-            std::fprintf(stderr, "%s\n", qPrintable(Text));
+            std::fprintf(stderr, "%s\n", TerminalText(Text).constData());
             Refused = true;
             return (Buttons & mbCancel) ? TModalResult::Cancel : TModalResult::OK;
         }
@@ -96,7 +96,7 @@ public:
         FListed.insert(FileName);
         if (FOptions.Format == ofText) {
             EndLiveLine();
-            std::printf("%s\n", qPrintable(FileName));
+            std::printf("%s\n", TerminalText(FileName).constData());
             std::fflush(stdout);
         }
     }
@@ -131,7 +131,7 @@ private:
         status.replace(QStringLiteral("&&"), QStringLiteral("&"));
         if (!FTerminal) {
             if (StatusChanged)
-                std::fprintf(stderr, "%s\n", qPrintable(status));
+                std::fprintf(stderr, "%s\n", TerminalText(status).constData());
             return;
         }
         if (!StatusChanged && FLiveTimer.isValid() && FLiveTimer.elapsed() < 100)
@@ -141,14 +141,14 @@ private:
                              status.startsWith(QLatin1String("Comparing"));
         if (!working) {
             EndLiveLine();
-            std::fprintf(stderr, "%s\n", qPrintable(status));
+            std::fprintf(stderr, "%s\n", TerminalText(status).constData());
             return;
         }
         QString line = QStringLiteral("%1 | work left %2 | remaining %3 | %4%")
                            .arg(status, FLabels[int(TStatusLabel::WorkLeft)],
                                 FLabels[int(TStatusLabel::EstimatedTime)])
                            .arg(FProgress);
-        std::fprintf(stderr, "\r\033[K%s", qPrintable(line.left(160)));
+        std::fprintf(stderr, "\r\033[K%s", TerminalText(line.left(160)).constData());
         std::fflush(stderr);
         FLiveLine = true;
     }
@@ -281,7 +281,7 @@ int RunSearch(const QStringList& Arguments) {
     session.DatabaseList = &databases;
     for (const QString& file : options.Databases) {
         if (!QFileInfo(file).isFile()) {
-            std::fprintf(stderr, "File not found: %s\n", qPrintable(file));
+            std::fprintf(stderr, "File not found: %s\n", TerminalText(file).constData());
             return 1;
         }
         if (!databases.AddPictureDataBaseToList(QFileInfo(file).absoluteFilePath(), true))
@@ -323,7 +323,7 @@ int RunSearch(const QStringList& Arguments) {
         list.push_back({databases.Rows.back()->DataBase->FileName, false});
         if (!WriteDataBaseListFile(databases.ListFileName, list)) {
             std::fprintf(stderr, "The picture database list could not be written: %s\n",
-                         qPrintable(databases.ListFileName));
+                         TerminalText(databases.ListFileName).constData());
             host.Refused = true;
         }
     }
@@ -363,7 +363,7 @@ int RunSearch(const QStringList& Arguments) {
                     .arg(failed)
                     .arg(JsonNumber(seconds))
                     .arg(aborted ? "true" : "false");
-        std::printf("%s\n", qPrintable(json));
+        std::printf("%s\n", TerminalText(json).constData());
     }
     std::fflush(stdout);
     if (aborted)

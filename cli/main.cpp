@@ -1,6 +1,8 @@
 // lookwise-cli: the headless front-end of Lookwise.
 
 #include "cli/CliCommand.h"
+#include "cli/CliOutput.h"
+#include "platform/FileNames.h"
 
 #include <QCoreApplication>
 
@@ -26,7 +28,7 @@ const TCliCommand* FindCommand(const QString& Name) {
 }
 
 int UnknownCommand(const QString& Name) {
-    std::fprintf(stderr, "Unknown command: %s\n\n", qPrintable(Name));
+    std::fprintf(stderr, "Unknown command: %s\n\n", TerminalText(Name).constData());
     PrintUsage(stderr);
     return 2;
 }
@@ -38,8 +40,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setOrganizationName("Norvelt");
     QCoreApplication::setApplicationName("Lookwise");
     QCoreApplication::setApplicationVersion(LOOKWISE_VERSION);
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
+    // Qt would turn the bytes of a file name that is not UTF-8 into U+FFFD; keep them.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << DecodeFileName(argv[i]);
     if (args.isEmpty()) {
         PrintUsage(stderr);
         return 2;

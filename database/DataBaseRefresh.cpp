@@ -4,9 +4,8 @@
 
 #include "database/DataBaseCommands.h"
 
+#include "platform/FileInfo.h"
 #include "search/FilesProcess.h"
-
-#include <QFileInfo>
 
 TRefreshThread::TRefreshThread(TDataBaseCommands& Commands, TSearchShared& Shared,
                                const TLoadThreadParameters& Parameters)
@@ -44,8 +43,9 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
     Host.SetLabel(TStatusLabel::CurrentFileName,
                   QStringLiteral("Checking non-existing picture files..."));
     pump();
-    const int32_t removed = int32_t(
-        D.RemoveEntries([](const QString& FileName) { return !QFileInfo::exists(FileName); }));
+    // By the name's own bytes, as the walk found it.
+    const int32_t removed =
+        int32_t(D.RemoveEntries([](const QString& FileName) { return FileSizeOf(FileName) < 0; }));
 
     // Addition of new files. The walk keeps the window responsive and honours Stop.
     Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Checking new picture files..."));

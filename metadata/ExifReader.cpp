@@ -1,7 +1,8 @@
 #include "metadata/ExifReader.h"
 
+#include "platform/FileNames.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -204,11 +205,9 @@ void TExifData::Clear() {
 
 TExifFileResult TExifData::LoadFromFile(const QString& FileName) {
     Clear();
-    const QFileInfo info(FileName);
-    if (!info.exists() || !info.isFile())
-        return TExifFileResult::efrOpenFailed;
-    auto file = std::make_unique<QFile>(FileName);
-    if (!file->open(QIODevice::ReadOnly))
+    // Regular files only, by the name's own bytes: a FIFO named like a picture never blocks.
+    auto file = std::make_unique<QFile>();
+    if (!OpenRegularFile(*file, FileName))
         return TExifFileResult::efrOpenFailed;
     const qint64 size = file->size();
     if (size <= 0)

@@ -1,5 +1,7 @@
 #include "metadata/MediaInfoLibrary.h"
 
+#include "platform/FileNames.h"
+
 #include <QLibrary>
 #include <QRegularExpression>
 
@@ -110,6 +112,9 @@ const TMediaInfoEntryPoints& MediaInfoEntryPoints() {
 }
 
 QStringList ReadMediaInformation(const QString& FileName, bool Complete) {
+    // The library opens the file itself: a FIFO named like a picture would block it for good.
+    if (!IsRegularFile(FileName))
+        return {};
     std::lock_guard guard(Lock);
     if (!LoadMediaInfoLibrary())
         return {};

@@ -1,8 +1,9 @@
 #include "picture/FreeImageConvert.h"
 
 #include "picture/NewFormats.h"
-
-#include <QFile>
+#include "picture/PictureFile.h"
+#include "picture/PictureSizeLimit.h"
+#include "platform/FileNames.h"
 
 #include <cstring>
 
@@ -99,18 +100,21 @@ FIBITMAP* Bitmap32ToDib(const TBitmap32& Bitmap) {
 }
 
 QByteArray FreeImagePath(const QString& FileName) {
-    return QFile::encodeName(FileName);
+    return EncodeFileName(FileName);
 }
 
 FIBITMAP* FreeImageLoad(int32_t FormatId, const QString& FileName, int32_t Flags) {
     if (FormatId < 0)
         return nullptr;
     if (IsNewFormat(FormatId)) {
+        int32_t width = 0, height = 0;
+        if (NewFormatSize(FormatId, FileName, width, height) && PictureTooLarge(width, height))
+            return nullptr;
         TBitmap32 decoded;
         return DecodeNewFormat(FormatId, FileName, decoded) ? Bitmap32ToDib(decoded) : nullptr;
     }
-    return FreeImage().Load(FREE_IMAGE_FORMAT(FormatId), FreeImagePath(FileName).constData(),
-                            Flags);
+    TPictureFile file(FileName);
+    return file.Load(FormatId, Flags);
 }
 
 void JPEGOriginalSizeOf(FIBITMAP* Dib, int32_t& Width, int32_t& Height) {

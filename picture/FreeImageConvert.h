@@ -36,7 +36,8 @@ FIBITMAP* Bitmap32ToDib(const TBitmap32& Bitmap);
 // The UTF-8 (file-system encoded) path FreeImage takes.
 QByteArray FreeImagePath(const QString& FileName);
 
-// Decodes a file with the library; nullptr on failure.
+// Decodes a file with the library; nullptr on failure, also for anything but a regular file and
+// for a picture above the size limit (a JPEG above it decodes reduced).
 FIBITMAP* FreeImageLoad(int32_t FormatId, const QString& FileName, int32_t Flags);
 
 // The size stored by a JPEG decode with a size hint in its comments, -1 for a missing value.

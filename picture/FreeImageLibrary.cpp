@@ -1,7 +1,9 @@
 #include "picture/FreeImageLibrary.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QLibrary>
+#include <QStringList>
 #include <QtGlobal>
 
 #include <atomic>
@@ -19,6 +21,28 @@ std::mutex BindingLock;
 QLibrary* Library = nullptr;
 TFreeImageFunctions Functions;
 std::atomic<bool> Loaded{false};
+// Upper-cased extensions and format names to format ids; written only while binding.
+QHash<QString, int32_t> Extensions;
+
+// The library's own rule: the first enabled plugin whose format name or extension list holds
+// the extension, without regard to case.
+QHash<QString, int32_t> ExtensionTable(const TFreeImageFunctions& Fi) {
+    QHash<QString, int32_t> table;
+    const int count = Fi.GetFIFCount();
+    for (int fif = 0; fif < count; ++fif) {
+        const auto format = FREE_IMAGE_FORMAT(fif);
+        if (Fi.IsPluginEnabled(format) != TRUE)
+            continue;
+        QStringList names{QString::fromLatin1(Fi.GetFormatFromFIF(format))};
+        names += QString::fromLatin1(Fi.GetFIFExtensionList(format)).split(QLatin1Char(','));
+        for (const QString& name : names) {
+            const QString key = name.trimmed().toUpper();
+            if (!key.isEmpty() && !table.contains(key))
+                table.insert(key, fif);
+        }
+    }
+    return table;
+}
 
 // libtiff writes a few dozen warnings per TIFF to stderr unless its handlers are cleared.
 void SilenceTiffMessages(QLibrary& Module) {
@@ -37,6 +61,9 @@ bool LoadFreeImageLibrary() {
     const QByteArray other = qgetenv("LOOKWISE_FREEIMAGE_LIBRARY");
     auto module = new QLibrary(other.isEmpty() ? QString::fromLatin1(DefaultLibraryName)
                                                : QString::fromLocal8Bit(other));
+    // The library hands libtiff (which Qt's TIFF reader shares) a tag extender of its own: its
+    // code has to stay mapped after an unload, or the next TIFF read calls into nothing.
+    module->setLoadHints(QLibrary::PreventUnloadHint);
     if (!module->load()) {
         delete module;
         return false;
@@ -55,6 +82,7 @@ bool LoadFreeImageLibrary() {
         return false;
     }
     SilenceTiffMessages(*module);
+    Extensions = ExtensionTable(bound);
     Library = module;
     Functions = bound;
     Loaded.store(true);
@@ -65,6 +93,7 @@ void UnloadFreeImageLibrary() {
     std::lock_guard<std::mutex> lock(BindingLock);
     Loaded.store(false);
     Functions = TFreeImageFunctions();
+    Extensions.clear();
     if (Library) {
         Library->unload();
         delete Library;
@@ -78,4 +107,13 @@ bool FreeImageLibraryLoaded() {
 
 const TFreeImageFunctions& FreeImage() {
     return Functions;
+}
+
+int32_t FreeImageFormatFromFileName(const QString& FileName) {
+    if (!Loaded.load())
+        return -1;
+    const qsizetype dot = FileName.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || FileName.indexOf(QLatin1Char('/'), dot) >= 0)
+        return -1;
+    return Extensions.value(FileName.mid(dot + 1).toUpper(), -1);
 }

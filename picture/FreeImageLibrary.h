@@ -5,6 +5,10 @@
 
 #include <FreeImage.h>
 
+#include <QString>
+
+#include <cstdint>
+
 // Every entry point the program calls or requires, in binding order. On Linux the wide-character
 // variants are stubs, so the plain ones are bound and given UTF-8 paths.
 #define LOOKWISE_FREEIMAGE_ENTRY_POINTS(X)                                                         \
@@ -42,7 +46,14 @@
     X(ConvertToStandardType)                                                                       \
     X(ToneMapping)                                                                                 \
     X(GetTagCount)                                                                                 \
-    X(GetTagLength)
+    X(GetTagLength)                                                                                \
+    X(GetFileTypeFromHandle)                                                                       \
+    X(LoadFromHandle)                                                                              \
+    X(FIFSupportsNoPixels)                                                                         \
+    X(GetFIFCount)                                                                                 \
+    X(GetFIFExtensionList)                                                                         \
+    X(GetFormatFromFIF)                                                                            \
+    X(IsPluginEnabled)
 
 // One pointer per entry point, named without the "FreeImage_" prefix.
 struct TFreeImageFunctions {
@@ -60,3 +71,8 @@ bool FreeImageLibraryLoaded();
 
 // The bound entry points; only valid while FreeImageLibraryLoaded() is true.
 const TFreeImageFunctions& FreeImage();
+
+// The format id the library gives a file name's extension (FreeImage_GetFIFFromFilename's
+// answer), from a table built when the library was bound: the library's own look-up splits
+// its lists with strtok and is not safe on several threads. -1 when unknown or not loaded.
+int32_t FreeImageFormatFromFileName(const QString& FileName);

@@ -3,8 +3,13 @@
 #include "picture/NewFormats.h"
 #include "picture/PictureLoad.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
 
+#include <QFile>
+#include <QRegularExpression>
+#include <QtEndian>
+
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -27,10 +32,71 @@ int32_t LittleEndian32(const uint8_t* p) {
 
 template <typename TProbe>
 bool ProbeFile(const QString& FileName, int32_t& Width, int32_t& Height, TProbe Probe) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, FileName))
         return false;
     return Probe(file, Width, Height);
+}
+
+// The header's first Size bytes (fewer when the file is shorter).
+QByteArray Head(QIODevice& Source, qint64 Size) {
+    return Source.read(Size);
+}
+
+template <typename T> T BigEndianAt(const QByteArray& Bytes, qsizetype Offset) {
+    return qFromBigEndian<T>(Bytes.constData() + Offset);
+}
+template <typename T> T LittleEndianAt(const QByteArray& Bytes, qsizetype Offset) {
+    return qFromLittleEndian<T>(Bytes.constData() + Offset);
+}
+
+// WBMP's variable-length integers: 7 bits a byte, high bit set on all but the last.
+bool WbmpInteger(const QByteArray& Bytes, qsizetype& At, int64_t& Value) {
+    Value = 0;
+    for (int i = 0; i < 5 && At < Bytes.size(); ++i) {
+        const uint8_t b = uint8_t(Bytes[At++]);
+        Value = Value << 7 | (b & 0x7F);
+        if (!(b & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// The value of "#define <name>_<Suffix> <value>" in an XBM text.
+bool XbmDefine(const QByteArray& Text, const char* Suffix, int64_t& Value) {
+    const QRegularExpression pattern(
+        QStringLiteral("#define\\s+\\S*%1\\s+(\\d+)").arg(QLatin1String(Suffix)));
+    const auto m = pattern.match(QString::fromLatin1(Text));
+    bool ok = false;
+    Value = m.hasMatch() ? m.captured(1).toLongLong(&ok) : 0;
+    return ok;
+}
+
+// The first box of a JPEG-2000 file or superbox payload with this type, as offset and length.
+bool FindBox(const QByteArray& Bytes, qsizetype From, qsizetype To, const char* Type,
+             qsizetype& Offset, qsizetype& Length) {
+    qsizetype at = From;
+    while (at + 8 <= To) {
+        uint64_t length = BigEndianAt<uint32_t>(Bytes, at);
+        qsizetype header = 8;
+        if (length == 1) {
+            if (at + 16 > To)
+                return false;
+            length = BigEndianAt<quint64>(Bytes, at + 8);
+            header = 16;
+        } else if (length == 0) {
+            length = uint64_t(To - at);
+        }
+        if (length < uint64_t(header) || length > uint64_t(To - at))
+            length = uint64_t(To - at);
+        if (std::memcmp(Bytes.constData() + at + 4, Type, 4) == 0) {
+            Offset = at + header;
+            Length = qsizetype(length) - header;
+            return true;
+        }
+        at += qsizetype(length);
+    }
+    return false;
 }
 
 } // namespace
@@ -206,5 +272,128 @@ void ProbeHeaderDimensions(const QString& FileName, int32_t FormatId, int32_t& W
         break;
     default:
         break;
+    }
+}
+
+bool ProbeClaimedSize(QIODevice& Source, int32_t FormatId, int64_t& Width, int64_t& Height) {
+    Width = Height = 0;
+    switch (FormatId) {
+    case fiGIF: {
+        int32_t w = 0, h = 0;
+        if (!GetGIFDimensions(Source, w, h))
+            return false;
+        Width = w;
+        Height = h;
+        return true;
+    }
+    case 24: { // DDS: "DDS " and the surface description, height before width
+        const QByteArray h = Head(Source, 20);
+        if (h.size() < 20 || !h.startsWith("DDS "))
+            return false;
+        Height = LittleEndianAt<uint32_t>(h, 12);
+        Width = LittleEndianAt<uint32_t>(h, 16);
+        return true;
+    }
+    case 28: { // SGI
+        const QByteArray h = Head(Source, 12);
+        if (h.size() < 12 || BigEndianAt<uint16_t>(h, 0) != 474)
+            return false;
+        Width = BigEndianAt<uint16_t>(h, 6);
+        Height = BigEndianAt<uint16_t>(h, 8);
+        return true;
+    }
+    case fiWBMP: {
+        const QByteArray h = Head(Source, 64);
+        qsizetype at = 0;
+        int64_t type = 0;
+        if (!WbmpInteger(h, at, type) || at >= h.size())
+            return false;
+        // Extension headers follow the fixed header byte while its high bit is set.
+        bool more = uint8_t(h[at++]) & 0x80;
+        while (more && at < h.size())
+            more = uint8_t(h[at++]) & 0x80;
+        return WbmpInteger(h, at, Width) && WbmpInteger(h, at, Height);
+    }
+    case 22: { // XBM
+        const QByteArray h = Head(Source, 4096);
+        return XbmDefine(h, "_width", Width) && XbmDefine(h, "_height", Height);
+    }
+    case 5: { // IFF: the bitmap header chunk of the form
+        const QByteArray h = Head(Source, 4096);
+        if (h.size() < 12 || !h.startsWith("FORM"))
+            return false;
+        for (qsizetype at = 12; at + 12 <= h.size();) {
+            const uint32_t length = BigEndianAt<uint32_t>(h, at + 4);
+            if (std::memcmp(h.constData() + at, "BMHD", 4) == 0) {
+                Width = BigEndianAt<uint16_t>(h, at + 8);
+                Height = BigEndianAt<uint16_t>(h, at + 10);
+                return true;
+            }
+            if (length > uint32_t(h.size()))
+                return false;
+            at += 8 + qsizetype(length) + (length & 1);
+        }
+        return false;
+    }
+    case 33: { // PICT: the picture frame, after a 512-byte header or at the start
+        const QByteArray h = Head(Source, 512 + 10);
+        for (qsizetype at : {qsizetype(512), qsizetype(0)}) {
+            if (h.size() < at + 10)
+                continue;
+            const int64_t top = BigEndianAt<int16_t>(h, at + 2);
+            const int64_t left = BigEndianAt<int16_t>(h, at + 4);
+            const int64_t bottom = BigEndianAt<int16_t>(h, at + 6);
+            const int64_t right = BigEndianAt<int16_t>(h, at + 8);
+            if (bottom > top && right > left) {
+                Width = right - left;
+                Height = bottom - top;
+                return true;
+            }
+        }
+        return false;
+    }
+    case 30: { // JPEG-2000 codestream: the SIZ segment follows the start marker
+        const QByteArray h = Head(Source, 24);
+        if (h.size() < 24 || BigEndianAt<uint16_t>(h, 0) != 0xFF4F ||
+            BigEndianAt<uint16_t>(h, 2) != 0xFF51)
+            return false;
+        Width = int64_t(BigEndianAt<uint32_t>(h, 8)) - BigEndianAt<uint32_t>(h, 16);
+        Height = int64_t(BigEndianAt<uint32_t>(h, 12)) - BigEndianAt<uint32_t>(h, 20);
+        return Width > 0 && Height > 0;
+    }
+    case 31: { // JPEG-2000 file: the image header box of the header superbox
+        const QByteArray h = Head(Source, 4096);
+        qsizetype at = 0, length = 0, inner = 0, innerLength = 0;
+        if (!FindBox(h, 0, h.size(), "jp2h", at, length) ||
+            !FindBox(h, at, at + length, "ihdr", inner, innerLength) || innerLength < 8)
+            return false;
+        Height = BigEndianAt<uint32_t>(h, inner);
+        Width = BigEndianAt<uint32_t>(h, inner + 4);
+        return true;
+    }
+    case fiMNG: { // the frame size, or an embedded picture's when that is larger
+        const QByteArray h = Head(Source, 8192);
+        if (h.size() < 24 || std::memcmp(h.constData() + 1, "MNG", 3) != 0)
+            return false;
+        bool found = false;
+        for (qsizetype at = 8; at + 16 <= h.size();) {
+            const uint32_t length = BigEndianAt<uint32_t>(h, at);
+            const char* type = h.constData() + at + 4;
+            if (std::memcmp(type, "MHDR", 4) == 0 || std::memcmp(type, "IHDR", 4) == 0 ||
+                std::memcmp(type, "JHDR", 4) == 0) {
+                Width = std::max<int64_t>(Width, BigEndianAt<uint32_t>(h, at + 8));
+                Height = std::max<int64_t>(Height, BigEndianAt<uint32_t>(h, at + 12));
+                found = true;
+                if (type[0] != 'M')
+                    break;
+            }
+            if (length > uint32_t(h.size()))
+                break;
+            at += 12 + qsizetype(length);
+        }
+        return found;
+    }
+    default:
+        return false;
     }
 }

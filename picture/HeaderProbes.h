@@ -24,3 +24,8 @@ bool GetWebPDimensions(const QString& FileName, int32_t& Width, int32_t& Height)
 // sizes come from their libraries' header readers.
 void ProbeHeaderDimensions(const QString& FileName, int32_t FormatId, int32_t& Width,
                            int32_t& Height);
+
+// The size a file of a format the picture library cannot read header-only claims, from its
+// header (GIF, DDS, SGI, WBMP, XBM, IFF, PICT, JPEG-2000 codestream and file, MNG); false when
+// the format has no such probe or the header does not tell.
+bool ProbeClaimedSize(QIODevice& Source, int32_t FormatId, int64_t& Width, int64_t& Height);

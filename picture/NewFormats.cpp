@@ -1,7 +1,8 @@
 #include "picture/NewFormats.h"
 
+#include "platform/FileNames.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include <jxl/decode.h>
@@ -140,7 +141,7 @@ public:
         FContext = Heif.context_alloc();
         if (!FContext)
             return;
-        const QByteArray path = QFile::encodeName(FileName);
+        const QByteArray path = EncodeFileName(FileName);
         if (Heif.context_read_from_file(FContext, path.constData(), nullptr).code !=
                 heif_error_Ok ||
             Heif.context_get_primary_image_handle(FContext, &FHandle).code != heif_error_Ok)
@@ -194,8 +195,8 @@ bool DecodeHeif(const QString& FileName, TBitmap32& Bitmap, bool Upright) {
 // Runs the JPEG XL decoder over a whole file up to the basic information, or (with Pixels) up
 // to the full picture.
 bool RunJxl(const QString& FileName, bool KeepOrientation, JxlBasicInfo& Info, TBitmap32* Pixels) {
-    QFile file(FileName);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, FileName))
         return false;
     const QByteArray bytes = file.readAll();
     JxlDecoder* decoder = Jxl.DecoderCreate(nullptr);
@@ -283,8 +284,8 @@ int32_t NewFormatOfBytes(const QByteArray& Head) {
 }
 
 int32_t NewFormatOfFile(const QString& FileName) {
-    QFile file(FileName);
-    if (!QFileInfo(FileName).isFile() || !file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!OpenRegularFile(file, FileName))
         return -1;
     return NewFormatOfBytes(file.read(64));
 }
@@ -298,7 +299,7 @@ bool NewFormatLibraryLoaded(int32_t FormatId) {
 }
 
 bool DecodeNewFormat(int32_t FormatId, const QString& FileName, TBitmap32& Bitmap, bool Upright) {
-    if (!NewFormatLibraryLoaded(FormatId) || !QFileInfo(FileName).isFile())
+    if (!NewFormatLibraryLoaded(FormatId) || !IsRegularFile(FileName))
         return false;
     try {
         if (FormatId == fiJXL) {
@@ -312,7 +313,7 @@ bool DecodeNewFormat(int32_t FormatId, const QString& FileName, TBitmap32& Bitma
 }
 
 bool NewFormatSize(int32_t FormatId, const QString& FileName, int32_t& Width, int32_t& Height) {
-    if (!NewFormatLibraryLoaded(FormatId) || !QFileInfo(FileName).isFile())
+    if (!NewFormatLibraryLoaded(FormatId) || !IsRegularFile(FileName))
         return false;
     try {
         if (FormatId == fiJXL) {

@@ -3,9 +3,13 @@
 #include "picture/FreeImageConvert.h"
 #include "picture/FreeImageLibrary.h"
 #include "picture/NewFormats.h"
+#include "picture/PictureFile.h"
+#include "picture/PictureSizeLimit.h"
+#include "picture/QtPictureLoad.h"
+#include "platform/FileNames.h"
 
+#include <QBuffer>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -25,8 +29,8 @@ int32_t LoadFlagsFor(int32_t FormatId, int32_t SizeHint) {
     return FormatId == fiJPEG ? JPEGFlags(SizeHint) : 0;
 }
 
-// The size of a decode: from the JPEG comments when the decoder scaled it down, each missing
-// value replaced by the decoded one.
+// The size of a decode: from the JPEG comments when the decoder scaled it down (asked by a size
+// hint, or for the size limit), each missing value replaced by the decoded one.
 void OriginalSizeOf(FIBITMAP* Dib, bool Hinted, int32_t& Width, int32_t& Height) {
     const TFreeImageFunctions& fi = FreeImage();
     Width = int32_t(fi.GetWidth(Dib));
@@ -60,27 +64,36 @@ void FitInto(int32_t SourceWidth, int32_t SourceHeight, int32_t& Width, int32_t&
     Height = scale(SourceHeight);
 }
 
-bool IsRegularFile(const QString& FileName) {
-    const QFileInfo info(FileName);
-    return info.exists() && info.isFile();
-}
-
 // Qt's readers, used when the picture library is missing. The picture is resampled to the
 // compare size like the library's, so compare objects keep one size.
 int32_t LoadWithQt(TLumoObject& Obj, const TLumoLoadParameters& Parameters) {
-    QImageReader reader(QString::fromUtf16(Obj.FileName));
-    reader.setAutoTransform(false);
-    QImage image = reader.read();
-    if (image.isNull())
-        return lrLoadFailed;
     if (Parameters.Width <= 0 || Parameters.Height <= 0)
         return lrLoadFailed;
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    TQtPicture picture;
+    const int32_t hint =
+        Parameters.Mode == lmFastResampled ? 4 * std::max(Parameters.Width, Parameters.Height) : 0;
+    if (!QtReadPicture(QString::fromUtf16(Obj.FileName), picture, false, hint))
+        return lrLoadFailed;
+    QImage image = picture.Image;
     if (image.width() != Parameters.Width || image.height() != Parameters.Height)
         image = image.scaled(Parameters.Width, Parameters.Height, Qt::IgnoreAspectRatio,
                              Qt::SmoothTransformation);
     Obj.ImageObject->Bitmap = QImageToBitmap32(image);
     return Obj.ImageObject->Bitmap.Empty() ? lrLoadFailed : lrOK;
+}
+
+// A full-size display load through Qt's readers.
+bool LoadWithQt(const QString& FileName, TBitmap32& Bitmap, int32_t& FormatId, int32_t& Width,
+                int32_t& Height, int32_t& BitsPerPixel, int32_t SizeHint) {
+    TQtPicture picture;
+    if (!QtReadPicture(FileName, picture, false, SizeHint))
+        return false;
+    FormatId = picture.FormatId;
+    Width = picture.Width;
+    Height = picture.Height;
+    BitsPerPixel = picture.BitsPerPixel;
+    Bitmap = QImageToBitmap32(picture.Image);
+    return !Bitmap.Empty();
 }
 
 // Rescales a decoded picture and copies it into Bitmap.
@@ -108,19 +121,22 @@ bool RescaleInto(FIBITMAP* Dib, int32_t Width, int32_t Height, int32_t Filter, T
 
 int32_t GetFreeImageFileType(const QString& FileName) {
     int32_t id = fiUnknown;
-    if (!FreeImageLibraryLoaded())
-        return id;
     try {
         const QString ext = QFileInfo(FileName).suffix().toUpper();
         if (ext == QLatin1String("ANI") || ext == QLatin1String("ICO"))
             return fiUnknown;
-        const TFreeImageFunctions& fi = FreeImage();
-        const QByteArray path = FreeImagePath(FileName);
-        id = fi.GetFileType(path.constData(), 16);
+        // The content of regular files only; the name needs no file.
+        if (FreeImageLibraryLoaded()) {
+            TPictureFile file(FileName);
+            id = file.FileTypeByContent(16);
+        } else {
+            id = QtFileTypeByContent(FileName);
+        }
         if (id == fiUnknown)
             id = NewFormatOfFile(FileName);
         if (id == fiUnknown)
-            id = fi.GetFIFFromFilename(path.constData());
+            id = FreeImageLibraryLoaded() ? FreeImageFormatFromFileName(FileName)
+                                          : QtFileTypeByName(FileName);
         if (id == fiUnknown) {
             if (ext == QLatin1String("TGA") || ext == QLatin1String("TARGA"))
                 id = fiTARGA;
@@ -136,6 +152,32 @@ int32_t GetFreeImageFileType(const QString& FileName) {
     } catch (...) {
     }
     return id;
+}
+
+QString PictureSizeRefusal(const QString& FileName) {
+    int64_t width = 0, height = 0;
+    bool refused = false;
+    const int32_t id = GetFreeImageFileType(FileName);
+    if (IsNewFormat(id)) {
+        int32_t w = 0, h = 0;
+        refused = NewFormatSize(id, FileName, w, h) && PictureTooLarge(w, h);
+        width = w;
+        height = h;
+    } else if (FreeImageLibraryLoaded()) {
+        TPictureFile file(FileName);
+        refused = file.ClaimedSize(id, width, height) && PictureTooLarge(width, height) &&
+                  (id != fiJPEG || JPEGHintWithinLimit(width, height, 0) == 0);
+    } else {
+        TQtPicture picture;
+        if (QtReadPicture(FileName, picture, true)) {
+            width = picture.Width;
+            height = picture.Height;
+            refused =
+                PictureTooLarge(width, height) &&
+                (picture.FormatId != fiJPEG || PictureTooLarge((width + 7) / 8, (height + 7) / 8));
+        }
+    }
+    return refused ? PictureTooLargeText(width, height) : QString();
 }
 
 int32_t LumoLoadObject(TLumoObject& Obj, const TLumoLoadParameters& Parameters,
@@ -202,7 +244,7 @@ bool LoadPicture32Resampled(const QString& FileName, TBitmap32& Bitmap, int32_t 
         TFreeImageDib dib(FreeImageLoad(FormatId, FileName, LoadFlagsFor(FormatId, hint)));
         if (!dib)
             return false;
-        OriginalSizeOf(dib.Get(), hint > 0, DecodedWidth, DecodedHeight);
+        OriginalSizeOf(dib.Get(), FormatId == fiJPEG, DecodedWidth, DecodedHeight);
         if (KeepAspect)
             FitInto(DecodedWidth, DecodedHeight, Width, Height, false);
         if (!RescaleInto(dib.Get(), Width, Height, Filter, Bitmap))
@@ -215,15 +257,17 @@ bool LoadPicture32Resampled(const QString& FileName, TBitmap32& Bitmap, int32_t 
 
 bool LoadPicture32(const QString& FileName, TBitmap32& Bitmap, int32_t& Width, int32_t& Height,
                    int32_t& FormatId, int32_t SizeHint) {
-    if (!FreeImageLibraryLoaded())
-        return false;
+    if (!FreeImageLibraryLoaded()) {
+        int32_t bits = 0;
+        return LoadWithQt(FileName, Bitmap, FormatId, Width, Height, bits, SizeHint);
+    }
     try {
         FormatId = GetFreeImageFileType(FileName);
         const int32_t hint = FormatId == fiJPEG ? SizeHint : 0;
         TFreeImageDib dib(FreeImageLoad(FormatId, FileName, LoadFlagsFor(FormatId, hint)));
         if (!dib)
             return false;
-        OriginalSizeOf(dib.Get(), hint > 0, Width, Height);
+        OriginalSizeOf(dib.Get(), FormatId == fiJPEG, Width, Height);
         return DibToBitmap32(dib.Get(), Bitmap) && !Bitmap.Empty();
     } catch (...) {
         return false;
@@ -233,14 +277,14 @@ bool LoadPicture32(const QString& FileName, TBitmap32& Bitmap, int32_t& Width, i
 bool LoadPicture32Info(const QString& FileName, TBitmap32& Bitmap, int32_t& FormatId,
                        int32_t& Width, int32_t& Height, int32_t& BitsPerPixel, int32_t SizeHint) {
     if (!FreeImageLibraryLoaded())
-        return false;
+        return LoadWithQt(FileName, Bitmap, FormatId, Width, Height, BitsPerPixel, SizeHint);
     try {
         FormatId = GetFreeImageFileType(FileName);
         const int32_t hint = FormatId == fiJPEG ? SizeHint : 0;
         TFreeImageDib dib(FreeImageLoad(FormatId, FileName, LoadFlagsFor(FormatId, hint)));
         if (!dib)
             return false;
-        OriginalSizeOf(dib.Get(), hint > 0, Width, Height);
+        OriginalSizeOf(dib.Get(), FormatId == fiJPEG, Width, Height);
         BitsPerPixel = int32_t(FreeImage().GetBPP(dib.Get()));
         return DibToBitmap32(dib.Get(), Bitmap) && !Bitmap.Empty();
     } catch (...) {
@@ -251,14 +295,31 @@ bool LoadPicture32Info(const QString& FileName, TBitmap32& Bitmap, int32_t& Form
 bool LoadPicture32Fit(const QString& FileName, TBitmap32& Bitmap, int32_t BoxWidth,
                       int32_t BoxHeight, int32_t Filter, int32_t& DecodedWidth,
                       int32_t& DecodedHeight, int32_t& FormatId, bool KeepAspect) {
-    if (!FreeImageLibraryLoaded())
-        return false;
+    if (!FreeImageLibraryLoaded()) {
+        TQtPicture picture;
+        if (!QtReadPicture(FileName, picture))
+            return false;
+        FormatId = picture.FormatId;
+        DecodedWidth = picture.Width;
+        DecodedHeight = picture.Height;
+        int32_t w = BoxWidth, h = BoxHeight;
+        if (KeepAspect)
+            FitInto(picture.Image.width(), picture.Image.height(), w, h, true);
+        if (w <= 0 || h <= 0)
+            return false;
+        const QImage fitted =
+            picture.Image.size() == QSize(w, h)
+                ? picture.Image
+                : picture.Image.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Bitmap = QImageToBitmap32(fitted);
+        return !Bitmap.Empty();
+    }
     try {
         FormatId = GetFreeImageFileType(FileName);
         TFreeImageDib dib(FreeImageLoad(FormatId, FileName, LoadFlagsFor(FormatId, 0)));
         if (!dib)
             return false;
-        OriginalSizeOf(dib.Get(), false, DecodedWidth, DecodedHeight);
+        OriginalSizeOf(dib.Get(), FormatId == fiJPEG, DecodedWidth, DecodedHeight);
         int32_t w = BoxWidth, h = BoxHeight;
         if (KeepAspect)
             FitInto(DecodedWidth, DecodedHeight, w, h, true);
@@ -269,8 +330,17 @@ bool LoadPicture32Fit(const QString& FileName, TBitmap32& Bitmap, int32_t BoxWid
 }
 
 bool LoadPicture32FromMemory(const void* Data, size_t Size, TBitmap32& Bitmap) {
-    if (!FreeImageLibraryLoaded() || !Data || Size == 0 || Size > 0xFFFFFFFFu)
+    if (!Data || Size == 0 || Size > 0xFFFFFFFFu)
         return false;
+    if (!FreeImageLibraryLoaded()) {
+        QByteArray bytes = QByteArray::fromRawData(static_cast<const char*>(Data), qsizetype(Size));
+        QBuffer buffer(&bytes);
+        TQtPicture picture;
+        if (!buffer.open(QIODevice::ReadOnly) || !QtReadPicture(buffer, picture))
+            return false;
+        Bitmap = QImageToBitmap32(picture.Image);
+        return !Bitmap.Empty();
+    }
     try {
         const TFreeImageFunctions& fi = FreeImage();
         // The library only reads the block; its signature is not const.
@@ -289,8 +359,14 @@ bool LoadPicture32FromMemory(const void* Data, size_t Size, TBitmap32& Bitmap) {
 }
 
 bool GetJPEGOriginalSize(const QString& FileName, int32_t& Width, int32_t& Height) {
-    if (!FreeImageLibraryLoaded())
-        return false;
+    if (!FreeImageLibraryLoaded()) {
+        TQtPicture picture;
+        if (!QtReadPicture(FileName, picture, true) || picture.FormatId != fiJPEG)
+            return false;
+        Width = picture.Width;
+        Height = picture.Height;
+        return true;
+    }
     try {
         TFreeImageDib dib(FreeImageLoad(fiJPEG, FileName, 32 << 16));
         if (!dib)
@@ -306,8 +382,16 @@ bool GetJPEGOriginalSize(const QString& FileName, int32_t& Width, int32_t& Heigh
 
 bool GetPictureInfo(const QString& FileName, int32_t& FormatId, int32_t& BitsPerPixel,
                     int32_t& Width, int32_t& Height, int32_t SizeHint) {
-    if (!FreeImageLibraryLoaded())
-        return false;
+    if (!FreeImageLibraryLoaded()) {
+        TQtPicture picture;
+        if (!QtReadPicture(FileName, picture, true))
+            return false;
+        FormatId = picture.FormatId;
+        BitsPerPixel = picture.BitsPerPixel;
+        Width = picture.Width;
+        Height = picture.Height;
+        return true;
+    }
     try {
         FormatId = GetFreeImageFileType(FileName);
         const int32_t hint = FormatId == fiJPEG ? SizeHint : 0;
@@ -315,7 +399,7 @@ bool GetPictureInfo(const QString& FileName, int32_t& FormatId, int32_t& BitsPer
         if (!dib)
             return false;
         BitsPerPixel = int32_t(FreeImage().GetBPP(dib.Get()));
-        OriginalSizeOf(dib.Get(), hint > 0, Width, Height);
+        OriginalSizeOf(dib.Get(), FormatId == fiJPEG, Width, Height);
         return true;
     } catch (...) {
         return false;

@@ -35,6 +35,10 @@ enum : int32_t {
 // the library is missing, and always for ".ICO" and ".ANI".
 int32_t GetFreeImageFileType(const QString& FileName);
 
+// Why loading this file is refused for the size its header claims (a decompression bomb),
+// or empty. See PictureSizeLimit.h.
+QString PictureSizeRefusal(const QString& FileName);
+
 // Creates Obj's image object and loads it (lrOK, lrFailed, lrLoadFailed). Obj.FileName is set,
 // the other fields are zero. With SkipLoading the object stays empty and the result is
 // lrLoadFailed.
@@ -51,6 +55,8 @@ bool LoadPicture32Resampled(const QString& FileName, TBitmap32& Bitmap, int32_t 
                             int32_t Height, int32_t Filter, int32_t& DecodedWidth,
                             int32_t& DecodedHeight, bool KeepAspect, int32_t& FormatId,
                             int32_t JPEGSizeHint = 0);
+
+// The display loaders below read with Qt's readers when the picture library is missing.
 
 // Full size. With a SizeHint a JPEG decodes reduced and Width/Height still tell its true size.
 bool LoadPicture32(const QString& FileName, TBitmap32& Bitmap, int32_t& Width, int32_t& Height,

@@ -1,10 +1,13 @@
 #include "picture/FreeImageConvert.h"
 #include "picture/PictureLoad.h"
+#include "picture/QtPictureLoad.h"
 
 bool SaveBitmapHandleToFile(const TBitmap32& Bitmap, const QString& FileName, int32_t FormatId,
                             int32_t Flags, bool Force24Bits) {
-    if (!FreeImageLibraryLoaded() || FormatId < 0)
+    if (FormatId < 0)
         return false;
+    if (!FreeImageLibraryLoaded())
+        return QtSavePicture(Bitmap32ToQImage(Bitmap), FileName, FormatId);
     try {
         const TFreeImageFunctions& fi = FreeImage();
         TFreeImageDib dib(Bitmap32ToDib(Bitmap));

@@ -1,6 +1,6 @@
 #include "platform/FileInfo.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
 
 #include <sys/stat.h>
 
@@ -13,7 +13,7 @@ int64_t FileSizeOf(const QString& FileName) {
     if (FileName.isEmpty())
         return -1;
     struct stat st {};
-    if (stat(QFile::encodeName(FileName).constData(), &st) != 0)
+    if (stat(EncodeFileName(FileName).constData(), &st) != 0)
         return -1;
     return S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : 0;
 }
@@ -27,7 +27,7 @@ uint64_t FileLastWriteTime(const QString& FileName) {
     if (FileName.isEmpty())
         return 0;
     struct stat st {};
-    if (stat(QFile::encodeName(FileName).constData(), &st) != 0)
+    if (stat(EncodeFileName(FileName).constData(), &st) != 0)
         return 0;
     return FileTimeFromUnix(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
 }

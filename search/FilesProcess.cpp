@@ -1,6 +1,7 @@
 #include "search/FilesProcess.h"
 
-#include <QFile>
+#include "platform/FileNames.h"
+
 #include <QRegularExpression>
 
 #include <dirent.h>
@@ -11,7 +12,7 @@ namespace {
 // Closes the directory stream on every way out.
 struct TDirStream {
     DIR* Dir = nullptr;
-    explicit TDirStream(const QString& Path) : Dir(opendir(QFile::encodeName(Path).constData())) {}
+    explicit TDirStream(const QString& Path) : Dir(opendir(EncodeFileName(Path).constData())) {}
     ~TDirStream() {
         if (Dir)
             closedir(Dir);
@@ -55,11 +56,11 @@ int32_t TFilesProcess::Walk(const QString& DirPath, const QString& Criteria, boo
             // Dot-folders are the hidden folders; "." and ".." are among them.
             if (entry->d_name[0] == '.')
                 continue;
-            const QString full = dir + QFile::decodeName(entry->d_name);
+            const QString full = dir + DecodeFileName(entry->d_name);
             bool isDir = entry->d_type == DT_DIR;
             if (entry->d_type == DT_UNKNOWN || (isDir && fRootDevice != 0)) {
                 struct stat st {};
-                if (lstat(QFile::encodeName(full).constData(), &st) != 0)
+                if (lstat(EncodeFileName(full).constData(), &st) != 0)
                     continue;
                 isDir = S_ISDIR(st.st_mode);
                 if (isDir && fRootDevice != 0 && static_cast<uint64_t>(st.st_dev) != fRootDevice)
@@ -78,13 +79,13 @@ int32_t TFilesProcess::Walk(const QString& DirPath, const QString& Criteria, boo
             break;
         if (IsDotOrDotDot(entry->d_name) || entry->d_type == DT_DIR)
             continue;
-        const QString name = QFile::decodeName(entry->d_name);
+        const QString name = DecodeFileName(entry->d_name);
         const QString full = dir + name;
         if (entry->d_type != DT_REG) {
             // Links, and entries of file systems that give no type, count when they lead to a
             // regular file.
             struct stat st {};
-            if (stat(QFile::encodeName(full).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            if (stat(EncodeFileName(full).constData(), &st) != 0 || !S_ISREG(st.st_mode))
                 continue;
         }
         if (!MatchesCriteria(name, Criteria))
@@ -135,7 +136,7 @@ template <typename WalkRoot> void TFilesProcess::ForEachRoot(WalkRoot&& Walk) {
         fRootDevice = 0;
         if (Path.isEmpty()) {
             struct stat st {};
-            if (stat(QFile::encodeName(root).constData(), &st) == 0)
+            if (stat(EncodeFileName(root).constData(), &st) == 0)
                 fRootDevice = static_cast<uint64_t>(st.st_dev);
         }
         Walk(root);

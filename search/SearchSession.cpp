@@ -3,6 +3,7 @@
 #include "picture/OptionSearchPicture.h"
 #include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
+#include "platform/FileNames.h"
 #include "platform/SpecialFolders.h"
 #include "platform/SystemInfo.h"
 #include "search/DebugLoadCrashFile.h"
@@ -54,7 +55,7 @@ bool TSearchSession::ThrottleDue() {
 void TSearchSession::ToolButtonFindClick() {
     if (RefuseWhenBusy())
         return;
-    if (!QFileInfo(EditPictureFileName).isFile()) {
+    if (!IsRegularFile(EditPictureFileName)) {
         Host.MessageBox(TMessageId::SearchPictureNotFound,
                         QStringLiteral("Search for picture not found: ") + EditPictureFileName,
                         TMessageKind::Error, mbCancel);
@@ -708,7 +709,7 @@ void TSearchSession::FreePictureObjects() {
 void TSearchSession::LoadSearchPicture(const QString& FileName) {
     LumoFreeObject(FSearchPictureObject);
     FOptionSearchPicture.Clear();
-    if (QFileInfo(FileName).isFile()) {
+    if (IsRegularFile(FileName)) {
         FSearchPictureFileName = FileName;
         FSearchPictureObject = TLumoObject{};
         FSearchPictureObject.FileName =

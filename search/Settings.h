@@ -108,6 +108,8 @@ struct TSettings {
     TLumoProcessParameters ProcessParameters() const; // ARGB tolerances and the pixel ceiling
     TMatchOptions MatchOptions() const;
     QStringList Extensions() const; // of the checked file types
+    // The picture size limit in pixels for SetMaximumPicturePixels (0: automatic).
+    int64_t MaximumPicturePixels() const { return int64_t(MaximumPictureMegapixels) * 1000000; }
 };
 
 // The configuration file (ConfigFileName()); also works before a Qt application object exists.

@@ -1,6 +1,7 @@
 // End to end: help, version, the settings file as the defaults of lookwise-cli, and the warning
 // about a crash file left by a debug run.
 
+#include "platform/FileNames.h"
 #include "search/DebugLoadCrashFile.h"
 
 #include <QDir>
@@ -13,6 +14,9 @@
 #include <gtest/gtest.h>
 
 #include "picture/PictureFileTypes.h"
+
+#include <cstdio>
+#include <unistd.h>
 
 #include "CliTestSupport.h"
 #include "TestSupport.h"
@@ -179,6 +183,54 @@ TEST_F(SettingsAsDefaults, ACrashFileLeftByADebugRunIsReportedBeforeItGoes) {
     run = RunCli(
         {"search", "--picture", Sandbox.Path() + "/search.png", "--folder", Root, "--quiet"});
     EXPECT_TRUE(run.Err.isEmpty()) << qPrintable(run.Err);
+}
+
+} // namespace
+
+namespace {
+
+// A Latin-1 file name, as old archives hold them: not valid UTF-8.
+TEST(CommandLine, NamesThatAreNotUtf8AreFoundLoadedMatchedAndPrintedAsTheyAre) {
+    TTestSandbox sandbox;
+    const QString root = sandbox.Path() + "/pics";
+    ASSERT_TRUE(QDir().mkpath(root));
+    ASSERT_TRUE(Picture(0).save(sandbox.Path() + "/search.png"));
+    ASSERT_TRUE(Picture(0).save(root + "/copy.jpg", "JPG", 90));
+    ASSERT_TRUE(Picture(2).save(root + "/other.png"));
+    const QByteArray latin1 = EncodeFileName(root) + "/caf\xE9.jpg";
+    ASSERT_EQ(::rename(EncodeFileName(root + "/copy.jpg").constData(), latin1.constData()), 0);
+
+    TCliRun run = RunCli(
+        {"search", "--picture", sandbox.Path() + "/search.png", "--folder", root, "--quiet"});
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_EQ(run.RawOut, latin1 + "\n");
+    run = RunCli({"search", "--picture", sandbox.Path() + "/search.png", "--folder", root,
+                  "--quiet", "--format", "json"});
+    const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
+    EXPECT_EQ(json["pictures"].toInt(), 2);
+    EXPECT_EQ(json["failed"].toInt(), 0);
+    ASSERT_EQ(json["matches"].toArray().size(), 1);
+    EXPECT_EQ(EncodeFileName(json["matches"][0]["file"].toString()), latin1);
+
+    // A picture database keeps the name, and a refresh still finds the file.
+    const QString db = sandbox.Path() + "/pics.lkwdb";
+    ASSERT_EQ(RunCli({"database", "create", "--folder", root, "--output", db, "--quiet"}).ExitCode,
+              0);
+    run = RunCli({"database", "refresh", db, "--quiet"});
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.Err);
+    EXPECT_TRUE(run.Out.contains("Added 0 entries, removed 0 entries, updated 0 entries."))
+        << qPrintable(run.Out);
+    run = RunCli({"database", "info", db, "--entries"});
+    EXPECT_TRUE(run.RawOut.contains(latin1 + "\t200 x 150\t50 x 50\t")) << run.RawOut.constData();
+
+    // Named on the command line with its own bytes.
+    QProcess shell;
+    shell.start("/bin/sh", {"-c", "exec \"$0\" probe \"$(printf '%s/caf\\351.jpg' \"$1\")\"",
+                            LOOKWISE_CLI_PATH, root});
+    ASSERT_TRUE(shell.waitForFinished(60000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().constData();
+    EXPECT_TRUE(shell.readAllStandardOutput().contains("File: " + latin1 + "\nFormat: 2 "));
+    ::unlink(latin1.constData()); // Qt could not remove it with the folder
 }
 
 } // namespace
