@@ -25,7 +25,8 @@ QString TableText(int64_t Value, TTextTable Table, std::initializer_list<int64_t
     return Unrecognised(Value);
 }
 
-// Removes the time-zone field from a long time format: EXIF times carry no zone.
+} // namespace
+
 QString TimeFormatWithoutZone(QString Format) {
     QString out;
     bool quoted = false;
@@ -38,8 +39,6 @@ QString TimeFormatWithoutZone(QString Format) {
     }
     return out.simplified();
 }
-
-} // namespace
 
 QString OrientationText(int64_t Value) {
     return TableText(Value,

@@ -51,6 +51,9 @@ QString ResolutionText(const TExifFraction& X, const TExifFraction& Y, int64_t U
 QString CoordinateText(const TExifCoordinate& Coordinate);
 // A version of four digit characters ("0230") as "2.30", of bytes (2,3,0,0) as "2.3.0.0".
 QString VersionText(const QByteArray& Raw, bool Bytes);
+// A long time format without its time-zone field: EXIF times carry no zone, and file times are
+// shown as local times.
+QString TimeFormatWithoutZone(QString Format);
 // The long date, "at" and the long time of Locale; empty for an invalid date-time.
 QString ExifDateText(const QDateTime& Value, const QLocale& Locale = QLocale());
 // The "%g" of numbers: up to 15 significant digits.

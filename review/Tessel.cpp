@@ -184,12 +184,10 @@ void TTessel::TakeIn(std::unique_ptr<TTesselItemCustom> Obj) {
 void TTessel::ScalePart(TTesselItemData& Part) const {
     if (FFontScale == 1.0)
         return;
-    if (auto* text = dynamic_cast<TTesselItemText*>(&Part))
+    if (auto* text = dynamic_cast<TTesselItemTextCustom*>(&Part))
         text->Font.PointSize = int32_t(std::trunc(text->Font.PointSize * FFontScale));
-    if (auto* lines = dynamic_cast<TTesselItemTextMultiLine*>(&Part)) {
-        lines->Font.PointSize = int32_t(std::trunc(lines->Font.PointSize * FFontScale));
+    if (auto* lines = dynamic_cast<TTesselItemTextMultiLine*>(&Part))
         lines->RowIncrement *= FFontScale;
-    }
 }
 
 void TTessel::StartAnimation(int64_t End) {
@@ -368,19 +366,7 @@ void TTessel::FinishDeletes(int64_t Now) {
     FItems = std::move(kept);
     for (int32_t i = 0; i < ItemCount(); ++i)
         FItems[size_t(i)]->Index = i;
-    std::vector<int32_t> heights;
-    heights.reserve(FItems.size());
-    for (auto& item : FItems)
-        heights.push_back(item->Height);
-    FRects = LayoutCards(heights, FColumnCount, FGeometry);
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FRects[i].topLeft() != shown[i]) {
-            FItems[i]->GlideFrom = shown[i];
-            FItems[i]->GlideStart = Now;
-            StartAnimation(Now + GlideDuration);
-        }
-    UpdateScrollBars();
-    FRepaint = true;
+    ApplyLayout(shown, Now);
     NotifyTesselChanged(this);
 }
 
@@ -417,17 +403,22 @@ void TTessel::Relayout(bool Glide) {
     if (Glide && FRects.size() == FItems.size())
         for (auto& item : FItems)
             shown.push_back(DisplayedRect(*item, now).topLeft());
+    ApplyLayout(shown, now);
+}
+
+void TTessel::ApplyLayout(const std::vector<QPoint>& Shown, int64_t Now) {
     std::vector<int32_t> heights;
     heights.reserve(FItems.size());
     for (auto& item : FItems)
         heights.push_back(item->Height);
     FRects = LayoutCards(heights, FColumnCount, FGeometry);
-    if (!shown.empty())
+    // Cards shown elsewhere glide from there to their new place.
+    if (Shown.size() == FItems.size())
         for (size_t i = 0; i < FItems.size(); ++i)
-            if (FRects[i].topLeft() != shown[i]) {
-                FItems[i]->GlideFrom = shown[i];
-                FItems[i]->GlideStart = now;
-                StartAnimation(now + GlideDuration);
+            if (FRects[i].topLeft() != Shown[i]) {
+                FItems[i]->GlideFrom = Shown[i];
+                FItems[i]->GlideStart = Now;
+                StartAnimation(Now + GlideDuration);
             }
     UpdateScrollBars();
     FRepaint = true;

@@ -134,6 +134,8 @@ private:
     void ScalePart(TTesselItemData& Part) const;
     void StartAnimation(int64_t End);
     void Relayout(bool Glide);
+    // Places every card; those shown elsewhere (Shown, by index, when given) glide.
+    void ApplyLayout(const std::vector<QPoint>& Shown, int64_t Now);
     void UpdateScrollBars();
     void FinishDeletes(int64_t Now);
     void FreeItem(std::unique_ptr<TTesselItem> Item);

@@ -81,16 +81,14 @@ public:
     int32_t AppearDuration = 0; // milliseconds
 };
 
-class TTesselItemText : public TTesselItemData {
+// What one-line and multi-line texts share: their look and their rendered layer.
+class TTesselItemTextCustom : public TTesselItemData {
 public:
-    QString Text;
     TTesselFont Font;
     TTesselTextAlign Align = TTesselTextAlign::taColumnLeft;
     TTesselTruncate Truncate = TTesselTruncate::ttRight;
     bool AllowEdit = false;
     bool WordWrap = false;
-    int32_t MaxLines = 3;
-    bool AdjustItemHeightToFit = false;
 
     // The rendered text, made on the main thread when first drawn and dropped far off screen,
     // and the width it was made for.
@@ -98,21 +96,20 @@ public:
     int32_t LayerAvailable = 0;
 };
 
-class TTesselItemTextMultiLine : public TTesselItemData {
+class TTesselItemText : public TTesselItemTextCustom {
+public:
+    QString Text;
+    int32_t MaxLines = 3;
+    bool AdjustItemHeightToFit = false;
+};
+
+class TTesselItemTextMultiLine : public TTesselItemTextCustom {
 public:
     QStringList Text;
-    TTesselFont Font;
-    TTesselTextAlign Align = TTesselTextAlign::taColumnLeft;
-    TTesselTruncate Truncate = TTesselTruncate::ttRight;
     double RowIncrement = 24; // line pitch in pixels
     TTesselTextVisibleMode VisibleMode = TTesselTextVisibleMode::vmFit;
-    bool AllowEdit = false;
-    bool WordWrap = false;
     int32_t ActualLineCount = 0;
     bool Expanded = false;
-
-    QImage Layer;
-    int32_t LayerAvailable = 0;
 };
 
 class TTesselItemPicture : public TTesselItemData {

@@ -2,6 +2,7 @@
 
 #include "metadata/ExifList.h"
 #include "metadata/ExifReader.h"
+#include "metadata/ExifTexts.h"
 #include "picture/FreeImageLibrary.h"
 #include "picture/HeaderProbes.h"
 #include "picture/PictureFileTypes.h"
@@ -60,19 +61,6 @@ std::unique_ptr<TTesselItemText> MakeText(const TTextProperty& Property, const Q
     return text;
 }
 
-QString TimeFormatWithoutZone(const QString& Format) {
-    QString out;
-    bool quoted = false;
-    for (QChar c : Format) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        out.append(c);
-    }
-    return out.simplified();
-}
-
 // The system's short date and long time.
 QString FileDateText(const QDateTime& Date) {
     const QLocale locale;
@@ -111,6 +99,17 @@ bool LoadWithQt(const QString& FileName, int32_t Box, int32_t BoxHeight, QImage&
         }
     }
     return !Image.isNull();
+}
+
+// A part of the job's entry, for the given slot (-1 appends).
+template <typename T>
+std::unique_ptr<T> MakePart(const TPictureLoaderThreadWork& Job, int32_t Index) {
+    auto part = std::make_unique<T>();
+    part->Parent = Job.ParentTesselItem;
+    part->ParentGUID = Job.ParentGUID;
+    part->ListingID = Job.ListingID;
+    part->Index = Index;
+    return part;
 }
 
 } // namespace
@@ -369,11 +368,7 @@ void TTesselPictures::LoadThumbnail(const TPictureLoaderThreadWork& Job,
     if (image.isNull())
         return;
 
-    auto picture = std::make_unique<TTesselItemPicture>();
-    picture->Parent = Job.ParentTesselItem;
-    picture->ParentGUID = Job.ParentGUID;
-    picture->ListingID = Job.ListingID;
-    picture->Index = -1;
+    auto picture = MakePart<TTesselItemPicture>(Job, -1);
     picture->Position = QPoint(Job.X, Job.Y);
     picture->Align = Job.Align;
     picture->Bitmap = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -390,11 +385,7 @@ void TTesselPictures::LoadThumbnail(const TPictureLoaderThreadWork& Job,
     Parts.Add(std::move(picture));
 
     if (Job.DimensionsVisible) {
-        auto text = std::make_unique<TTesselItemText>();
-        text->Parent = Job.ParentTesselItem;
-        text->ParentGUID = Job.ParentGUID;
-        text->ListingID = Job.ListingID;
-        text->Index = Parameters.DimensionsIndex;
+        auto text = MakePart<TTesselItemText>(Job, Parameters.DimensionsIndex);
         text->Text = QStringLiteral("%1 x %2").arg(width).arg(height);
         text->Font = Parameters.DimensionsFont;
         text->ColumnIndex = Parameters.DimensionsColumn;
@@ -414,11 +405,7 @@ void TTesselPictures::LoadThumbnail(const TPictureLoaderThreadWork& Job,
         const QString summary = EXIFSummaryText(exif);
         if (summary.isEmpty())
             return;
-        auto lines = std::make_unique<TTesselItemTextMultiLine>();
-        lines->Parent = Job.ParentTesselItem;
-        lines->ParentGUID = Job.ParentGUID;
-        lines->ListingID = Job.ListingID;
-        lines->Index = -1;
+        auto lines = MakePart<TTesselItemTextMultiLine>(Job, -1);
         lines->Text = summary.split(QStringLiteral("\r\n"));
         lines->ActualLineCount = int32_t(lines->Text.size());
         lines->Font = Parameters.EXIFFont;
