@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLocale>
 
 #include <cmath>
@@ -69,38 +68,6 @@ QString FileDateText(const QDateTime& Date) {
                            TimeFormatWithoutZone(locale.timeFormat(QLocale::LongFormat)));
 }
 
-// Qt's readers stand in for the picture library when it is missing: their format names, as the
-// library's format ids.
-int32_t QtFormatId(const QString& FileName) {
-    static const QHash<QByteArray, int32_t> ids = {
-        {"bmp", FIF_BMP},   {"ico", FIF_ICO},   {"jpeg", FIF_JPEG}, {"jpg", FIF_JPEG},
-        {"pbm", FIF_PBM},   {"pgm", FIF_PGM},   {"ppm", FIF_PPM},   {"png", FIF_PNG},
-        {"tga", FIF_TARGA}, {"tiff", FIF_TIFF}, {"tif", FIF_TIFF},  {"wbmp", FIF_WBMP},
-        {"xbm", FIF_XBM},   {"xpm", FIF_XPM},   {"gif", FIF_GIF},   {"webp", FIF_WEBP}};
-    return ids.value(QImageReader::imageFormat(FileName), -1);
-}
-
-bool LoadWithQt(const QString& FileName, int32_t Box, int32_t BoxHeight, QImage& Image,
-                int32_t& Width, int32_t& Height) {
-    QImageReader reader(FileName);
-    const QSize size = reader.size();
-    if (size.isValid()) {
-        reader.setScaledSize(FitIntoBox(size.width(), size.height(), Box, BoxHeight));
-        Image = reader.read();
-        Width = size.width();
-        Height = size.height();
-    } else {
-        Image = reader.read();
-        Width = Image.width();
-        Height = Image.height();
-        if (!Image.isNull()) {
-            const QSize fitted = FitIntoBox(Width, Height, Box, BoxHeight);
-            Image = Image.scaled(fitted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        }
-    }
-    return !Image.isNull();
-}
-
 // A part of the job's entry, for the given slot (-1 appends).
 template <typename T>
 std::unique_ptr<T> MakePart(const TPictureLoaderThreadWork& Job, int32_t Index) {
@@ -116,9 +83,9 @@ std::unique_ptr<T> MakePart(const TPictureLoaderThreadWork& Job, int32_t Index) 
 
 TTesselPictures::TTesselPictures(TPrompts& Prompts, QWidget* Parent)
     : TTesselFilesystem(Prompts, Parent) {
-    // Without the picture library, Qt's readers make the cards; nothing here may throw while
-    // the window is being built.
-    FPictureLibrary = LoadFreeImageLibrary();
+    // Without the picture library the picture code falls back on Qt's readers; nothing here may
+    // throw while the window is being built.
+    LoadFreeImageLibrary();
 }
 
 TTesselPictures::~TTesselPictures() {
@@ -289,7 +256,7 @@ bool TTesselPictures::AddItem(const QString& FileName) {
     const QFileInfo info(FileName);
     if (FileName.isEmpty() || !info.isFile())
         return false;
-    const int32_t format = FPictureLibrary ? GetFreeImageFileType(FileName) : QtFormatId(FileName);
+    const int32_t format = GetFreeImageFileType(FileName);
     if (format < 0)
         return false;
     int32_t width = 0, height = 0;
@@ -353,18 +320,12 @@ void TTesselPictures::LoadThumbnail(const TPictureLoaderThreadWork& Job,
     const double ratio = std::max(Job.DecodeRatio, 1.0);
     const int32_t boxWidth = int32_t(std::lround(Parameters.PictureWidth * ratio));
     const int32_t boxHeight = int32_t(std::lround(Parameters.PictureHeight * ratio));
-    QImage image;
-    int32_t width = 0, height = 0;
-    if (FreeImageLibraryLoaded()) {
-        TBitmap32 bitmap;
-        int32_t format = -1;
-        if (!LoadPicture32Fit(Job.FileName, bitmap, boxWidth, boxHeight, ThumbnailFilter, width,
-                              height, format))
-            return;
-        image = Bitmap32ToQImage(bitmap);
-    } else if (!LoadWithQt(Job.FileName, boxWidth, boxHeight, image, width, height)) {
+    TBitmap32 bitmap;
+    int32_t width = 0, height = 0, format = -1;
+    if (!LoadPicture32Fit(Job.FileName, bitmap, boxWidth, boxHeight, ThumbnailFilter, width, height,
+                          format))
         return;
-    }
+    const QImage image = Bitmap32ToQImage(bitmap);
     if (image.isNull())
         return;
 

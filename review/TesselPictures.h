@@ -60,7 +60,6 @@ private:
     void EnsurePool();
     TPictureLoaderThreadWork MakeJob(const TTesselItem& Item) const;
 
-    bool FPictureLibrary = false;
     QHash<QString, int32_t> FNames; // entries listed or queued, by file name
     int32_t FQueuedEntries = 0;
     TTesselThreadMessageQueue FReloads;
