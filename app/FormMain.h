@@ -168,6 +168,10 @@ private:
     bool FRefreshing = false;
     bool FUpdatingListView = false;
     bool FClosed = false;
+    // Set once the start-up read the settings and the database list: only then does closing
+    // write them back, so a window closed before its start-up ran cannot wipe them.
+    bool FSettingsLoaded = false;
+    bool FDataBaseListLoaded = false;
     // "Information panel width" and "Reference information panel width", applied once the
     // window has its size; -1 when not stored.
     int FPanelInfoWidth = -1;

@@ -79,9 +79,11 @@ void TFormMain::TimerStartupTimer() {
     TimerStartup->stop();
     Startup = false;
     LoadSettings();
+    FSettingsLoaded = true;
     ++FDataBaseCommandDepth;
     UpdateCommandStates();
     Guarded([this] { FDataBases->LoadDataBaseList(); });
+    FDataBaseListLoaded = true;
     UpdateDataBaseListView();
     if (!FClosed && FFormSettings->AutoSaveLoadDataBase())
         Guarded([this] { FDataBases->LoadLastUsedDatabase(); });
@@ -253,8 +255,10 @@ void TFormMain::closeEvent(QCloseEvent* Event) {
     // without questions and the held pictures, possibly half made, are not saved.
     const bool busy = Busy();
     FSession->AbortForClose();
-    SaveSettings();
-    FDataBases->SaveDataBaseList();
+    if (FSettingsLoaded)
+        SaveSettings();
+    if (FDataBaseListLoaded)
+        FDataBases->SaveDataBaseList();
     if (!busy)
         Guarded([this] { FDataBases->SaveLastUsedDatabaseAtExit(); });
     SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("Quitting..."));

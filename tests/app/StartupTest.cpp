@@ -8,6 +8,7 @@
 #include "app/FormSelectLocation.h"
 #include "app/FormSettings.h"
 #include "app/Scaling.h"
+#include "database/DataBaseList.h"
 #include "picture/FreeImageLibrary.h"
 #include "platform/ProfileFile.h"
 #include "review/PicturePanes.h"
@@ -365,4 +366,26 @@ TEST(Startup, WithoutADisplayTheProgramSaysSoAndPointsToTheCommandLine) {
     const QString error = QString::fromLocal8Bit(process.readAllStandardError());
     EXPECT_TRUE(error.contains(QStringLiteral("no display"))) << error.toStdString();
     EXPECT_TRUE(error.contains(QStringLiteral("lookwise-cli"))) << error.toStdString();
+}
+
+TEST(Startup, AWindowClosedBeforeItsStartupRanLeavesTheSettingsAndTheListAlone) {
+    TGuiSandbox sandbox;
+    TSettings stored;
+    stored.ResampleX = 64;
+    stored.PixelDifferenceTolerance = 300;
+    StoreSettings(stored);
+    TProfileFile list(DataBaseListFileName());
+    list.WriteString(QStringLiteral("0"), QStringLiteral("File name"),
+                     sandbox.Home() + QStringLiteral("/holiday.lkwdb"));
+    ASSERT_TRUE(list.Save());
+    const QByteArray settingsBefore = ReadAll(SettingsFileName());
+    const QByteArray listBefore = ReadAll(DataBaseListFileName());
+
+    TScriptedPrompts prompts;
+    TFormMain window;
+    window.SetPrompts(&prompts);
+    window.show();
+    window.close();
+    EXPECT_EQ(ReadAll(SettingsFileName()), settingsBefore);
+    EXPECT_EQ(ReadAll(DataBaseListFileName()), listBefore);
 }
