@@ -277,8 +277,6 @@ void TFormMain::CreateMenus() {
     help->addAction(PrivacyPolicy1);
     help->addSeparator();
     help->addAction(About1);
-    for (QMenu* m : {file, options, help})
-        m->setToolTipsVisible(false);
 }
 
 void TFormMain::CreateToolBar() {

@@ -166,7 +166,6 @@ private:
     bool FStartMaximized = true;
     int FDataBaseCommandDepth = 0;
     bool FRefreshing = false;
-    bool FUpdatingListView = false;
     bool FClosed = false;
     // Set once the start-up read the settings and the database list: only then does closing
     // write them back, so a window closed before its start-up ran cannot wipe them.

@@ -10,8 +10,11 @@
 #include <QTreeWidget>
 
 void TFormMain::RunDataBaseCommand(const std::function<void()>& Command) {
-    if (Busy())
+    if (Busy()) {
+        // A rename finished after a search began shows the name the database still has.
+        UpdateDataBaseListView();
         return;
+    }
     ++FDataBaseCommandDepth;
     UpdateCommandStates();
     Guarded(Command);
@@ -22,7 +25,6 @@ void TFormMain::RunDataBaseCommand(const std::function<void()>& Command) {
 
 void TFormMain::UpdateDataBaseListView() {
     const QSignalBlocker block(ListViewDataBases);
-    FUpdatingListView = true;
     const auto& rows = FDataBases->Rows;
     while (ListViewDataBases->topLevelItemCount() > int(rows.size()))
         delete ListViewDataBases->takeTopLevelItem(ListViewDataBases->topLevelItemCount() - 1);
@@ -43,11 +45,10 @@ void TFormMain::UpdateDataBaseListView() {
         item->setCheckState(0, row.Checked ? Qt::Checked : Qt::Unchecked);
         item->setSelected(int(i) == FDataBases->SelectedRow);
     }
-    FUpdatingListView = false;
 }
 
 void TFormMain::ListViewDataBasesItemChanged(QTreeWidgetItem* Item, int Column) {
-    if (FUpdatingListView || Column != 0)
+    if (Column != 0)
         return;
     const int row = ListViewDataBases->indexOfTopLevelItem(Item);
     if (row < 0 || size_t(row) >= FDataBases->Rows.size())
@@ -62,8 +63,6 @@ void TFormMain::ListViewDataBasesItemChanged(QTreeWidgetItem* Item, int Column) 
 }
 
 void TFormMain::ListViewDataBasesSelectionChanged() {
-    if (FUpdatingListView)
-        return;
     const QList<QTreeWidgetItem*> selected = ListViewDataBases->selectedItems();
     FDataBases->SelectedRow =
         selected.isEmpty() ? -1 : ListViewDataBases->indexOfTopLevelItem(selected.first());
@@ -71,8 +70,6 @@ void TFormMain::ListViewDataBasesSelectionChanged() {
 
 void TFormMain::ListViewDataBasesContextMenu(const QPoint& Pos) {
     const bool onRow = FDataBases->SelectedRow >= 0;
-    DeleteDatabase1->setVisible(true);
-    RescanDatabasesFolder1->setVisible(true);
     const bool busy = Busy();
     DeleteDatabase1->setEnabled(onRow && !busy);
     RescanDatabasesFolder1->setEnabled(onRow && !busy);
