@@ -21,7 +21,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -386,7 +385,6 @@ QWidget* TFormMain::CreateCompareGroup() {
         slider->setValue(35);
         slider->setAccessibleName(QString::fromLatin1(ToleranceCaptions[c]));
         auto* edit = new QLineEdit(QStringLiteral("35"));
-        edit->setValidator(new QIntValidator(0, 100, edit));
         edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
         edit->setAlignment(Qt::AlignRight);
         edit->setAccessibleName(QString::fromLatin1(ToleranceCaptions[c]) +

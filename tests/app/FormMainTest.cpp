@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -301,4 +303,27 @@ TEST(FormMain, TheLastUsedDatabaseIsKeptAfterACompletedSearchAndLoadedAtTheNextS
     window.close();
     EXPECT_FALSE(QFile::exists(LastUsedDatabaseFileName()));
     EXPECT_TRUE(prompts.Questions.empty());
+}
+
+TEST(FormMain, AToleranceTypedIntoItsEditMovesTheSliderWhichHasTheLastWord) {
+    TGuiSandbox sandbox;
+    TFormMain window;
+    RunStartup(window);
+    auto* edit = window.findChild<QLineEdit*>(QStringLiteral("Edit2"));
+    auto* slider = window.findChild<QSlider*>(QStringLiteral("TrackBar2"));
+    ASSERT_TRUE(edit && slider);
+    struct TCase {
+        const char* Typed;
+        int Position;
+    };
+    // Out of range is clamped; text that is no number leaves the position as it was.
+    const TCase cases[] = {{"60", 60}, {"250", 100}, {"-4", 0}, {"abc", 0}, {"", 0}, {"12", 12}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        edit->setText(QLatin1String(c.Typed));
+        emit edit->editingFinished();
+        EXPECT_EQ(slider->value(), c.Position);
+        EXPECT_EQ(edit->text(), QString::number(c.Position));
+        EXPECT_EQ(window.Session().TrackBar2, c.Position);
+    }
 }
