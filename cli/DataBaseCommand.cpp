@@ -104,6 +104,8 @@ int RunCreate(const QStringList& Args) {
     session.LoadLocationPictures(QFileInfo(folder).absoluteFilePath());
     if (session.AbortProcessing() || run.Host.Stopped)
         return ExitStopped;
+    if (run.Host.Refused)
+        return ExitRefused;
     // A folder without pictures still makes a database; a refresh fills it later.
     run.Commands.SaveDataBaseFile(QFileInfo(output).absoluteFilePath(),
                                   name.isEmpty() ? QStringLiteral("New picture database") : name);

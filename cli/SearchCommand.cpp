@@ -72,6 +72,11 @@ public:
             Refused = true;
             return (Buttons & mbCancel) ? TModalResult::Cancel : TModalResult::OK;
         }
+        if (Kind == TMessageKind::Information) {
+            EndLiveLine();
+            std::fprintf(stderr, "%s\n", qPrintable(Text));
+            return TModalResult::OK;
+        }
         if (Id == TMessageId::AbortProcessing)
             return TModalResult::Yes;
         if (Id == TMessageId::SaveNewDataBase)

@@ -73,6 +73,8 @@ void TDataBaseCommands::RescanDatabasesFolder1Click() {
         return true;
     };
     walker.Execute();
+    if (!Session.AbortProcessing())
+        Session.ReportSkippedFolders(walker);
     const int32_t added = int32_t(D.FileNames.size() - before);
     D.PictureObjects.resize(size_t(D.FileNames.size()));
     if (Session.AbortProcessing())

@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include <QFile>
+
 #include <thread>
 #include <unistd.h>
 
@@ -14,4 +16,21 @@ int64_t PhysicalMemoryBytes() {
     if (pages <= 0 || pageSize <= 0)
         return int64_t(1) << 30;
     return int64_t(pages) * pageSize;
+}
+
+int64_t AvailableMemory() {
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    if (!meminfo.open(QIODevice::ReadOnly))
+        return -1;
+    int64_t available = -1, swapFree = 0;
+    for (const QByteArray& line : meminfo.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2)
+            continue;
+        if (fields[0] == "MemAvailable:")
+            available = fields[1].toLongLong() * 1024;
+        else if (fields[0] == "SwapFree:")
+            swapFree = fields[1].toLongLong() * 1024;
+    }
+    return available < 0 ? -1 : available + swapFree;
 }

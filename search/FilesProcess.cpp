@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -71,6 +73,8 @@ int32_t TFilesProcess::Walk(const QString& DirPath, const QString& Criteria, boo
         }
     }
     TDirStream stream(dir);
+    if (!stream.Dir)
+        FolderSkipped(dir, errno);
     while (stream.Dir) {
         if (fCancel)
             return count;
@@ -93,6 +97,17 @@ int32_t TFilesProcess::Walk(const QString& DirPath, const QString& Criteria, boo
         File(full, count);
     }
     return count;
+}
+
+void TFilesProcess::FolderSkipped(const QString& DirPath, int Error) {
+    // A folder that went away since it was listed was not skipped; it is just gone.
+    if (Error == ENOENT)
+        return;
+    constexpr qsizetype Kept = 3;
+    ++fSkippedFolderCount;
+    if (fSkippedFolders.size() < Kept)
+        fSkippedFolders.append(DirPath + QStringLiteral(" (") +
+                               QString::fromLocal8Bit(std::strerror(Error)) + QLatin1Char(')'));
 }
 
 int32_t TFilesProcess::RecurseProcess(const QString& DirPath, const QString& Criteria,
@@ -149,6 +164,8 @@ bool TFilesProcess::Execute() {
     fProgress = 0;
     fFileCount = 0;
     fCancel = false;
+    fSkippedFolderCount = 0;
+    fSkippedFolders.clear();
     bool ok = true;
     try {
         ForEachRoot([this](const QString& Root) { RecurseProcess(Root, Criteria, Recurse); });
@@ -165,6 +182,8 @@ int64_t TFilesProcess::Count() {
     fProgress = 0;
     fFileCount = 0;
     fCancel = false;
+    fSkippedFolderCount = 0;
+    fSkippedFolders.clear();
     try {
         ForEachRoot([this](const QString& Root) { CountFiles(Root, Criteria, Recurse); });
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "platform/DriveRoots.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,10 @@ public:
 
     int64_t FileCount() const { return fFileCount; }
     bool Cancelled() const { return fCancel; }
+    // Folders the walk could not open (no permission, a path too long for the system, ...),
+    // each with the system's reason: how many, and the first few.
+    int64_t SkippedFolderCount() const { return fSkippedFolderCount; }
+    const QStringList& SkippedFolders() const { return fSkippedFolders; }
 
 private:
     template <typename OnFile>
@@ -60,6 +65,10 @@ private:
     template <typename WalkRoot> void ForEachRoot(WalkRoot&& Walk);
     bool MatchesCriteria(const QString& Name, const QString& Criteria) const;
 
+    void FolderSkipped(const QString& DirPath, int Error);
+
+    int64_t fSkippedFolderCount = 0;
+    QStringList fSkippedFolders;
     int64_t fProgress = 0;
     int64_t fFileCount = 0;
     bool fCancel = false;

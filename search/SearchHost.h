@@ -33,6 +33,8 @@ enum class TMessageId {
     PictureFileNotFound,      // error: the search picture's file is missing
     PictureLoadError,         // error: the search picture could not be loaded
     Busy,                     // warning: refused while a search or refresh runs
+    NotEnoughMemory,          // error: the pictures to load would not fit into memory
+    SkippedFolders,           // information: folders of the location that could not be read
     // The picture database commands.
     DataBaseLoadError,  // information: reading a picture database failed
     DataBaseSaveError,  // information: writing a picture database failed

@@ -264,6 +264,7 @@ void TSearchSession::WalkLocation(const QString& Folder) {
     counter.Execute();
     if (FAbortProcessing)
         return;
+    ReportSkippedFolders(counter);
     if (FFileCount == 0) {
         Host.SetLabel(TStatusLabel::CurrentFileName, QStringLiteral("No pictures found."));
         return;
@@ -386,9 +387,46 @@ void TSearchSession::ProcessFileListLoadAll() {
     Host.SetProgress(100);
 }
 
+void TSearchSession::ReportSkippedFolders(const TFilesProcess& Walker) {
+    if (Walker.SkippedFolderCount() == 0)
+        return;
+    QString text = QStringLiteral("%1 folder(s) could not be read and were left out: ")
+                       .arg(Walker.SkippedFolderCount()) +
+                   Walker.SkippedFolders().join(QStringLiteral(", "));
+    if (Walker.SkippedFolderCount() > Walker.SkippedFolders().size())
+        text += QStringLiteral(", ...");
+    Host.MessageBox(TMessageId::SkippedFolders, text, TMessageKind::Information, mbOK);
+}
+
+bool TSearchSession::LoadFitsIntoMemory(const TPictureObjects& Pictures) {
+    const int64_t available = AvailableMemory();
+    if (available < 0)
+        return true;
+    int64_t pictures = 0;
+    for (const TLumoObject& o : Pictures)
+        if (!o.ImageObject)
+            ++pictures;
+    const double needed = double(pictures) * double(std::max(FRunLoadParameters.Width, 0)) *
+                          double(std::max(FRunLoadParameters.Height, 0)) * 4.0;
+    if (needed <= double(available))
+        return true;
+    const QString text =
+        QStringLiteral("Not enough memory to load %1 pictures at %2 x %3: they need %4, and %5 "
+                       "are available.")
+            .arg(pictures)
+            .arg(FRunLoadParameters.Width)
+            .arg(FRunLoadParameters.Height)
+            .arg(FileSizeText(int64_t(std::min(needed, 9.0e18))), FileSizeText(available));
+    Host.SetLabel(TStatusLabel::CurrentFileName, text);
+    Host.MessageBox(TMessageId::NotEnoughMemory, text, TMessageKind::Error, mbCancel);
+    return false;
+}
+
 bool TSearchSession::RunLoadStage(const TFileNames& FileNames, TPictureObjects& Pictures,
                                   int32_t Threads, const TLoadWorkerFactory& MakeWorker,
                                   const TLoadThreadParameters& Parameters) {
+    if (!LoadFitsIntoMemory(Pictures))
+        return false;
     Host.SetLabel(TStatusLabel::WorkLeft, QString::number(FLoadWorkTotal));
     FShared.WorkDone = 0;
     FTotalBytes = 0;

@@ -5,6 +5,7 @@
 // runs at a time, and user commands run nested inside its waits. Its state is private: other
 // code reads it through the accessors below and changes it only through the session's verbs.
 
+#include "search/FilesProcess.h"
 #include "search/PictureFileFilter.h"
 #include "search/ProgressTexts.h"
 #include "search/SearchDatabases.h"
@@ -132,6 +133,9 @@ public:
     bool RunRefreshStage(const TFileNames& FileNames, TPictureObjects& Pictures,
                          TLumoDimensions Dimensions, const TLoadWorkerFactory& MakeWorker);
     void TerminateRefreshThreads();
+    // Tells the user which folders a walk of the location could not read (a count and the
+    // first few), so that none is left out silently.
+    void ReportSkippedFolders(const TFilesProcess& Walker);
 
     // ---- State under the design's names ----
     const TFileNames& SessionFileNames() const { return FSessionFileNames; }
@@ -178,7 +182,11 @@ private:
 
     void SearchDataBases();
     void WalkLocation(const QString& Folder);
-    // Stage 1 over FileNames into the prepared Pictures with Threads workers; false when stopped.
+    // False, after telling the user, when loading the entries of Pictures that have no picture
+    // yet would not fit into the memory the system has left.
+    bool LoadFitsIntoMemory(const TPictureObjects& Pictures);
+    // Stage 1 over FileNames into the prepared Pictures with Threads workers; false when stopped
+    // or refused.
     bool RunLoadStage(const TFileNames& FileNames, TPictureObjects& Pictures, int32_t Threads,
                       const TLoadWorkerFactory& MakeWorker,
                       const TLoadThreadParameters& Parameters);

@@ -15,6 +15,7 @@
 
 #include <stdexcept>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -515,6 +516,84 @@ TEST_F(SearchSessionTest, ASwitchedOffPicturesFolderFindsNothing) {
     ASSERT_FALSE(Host.StatusTexts.isEmpty());
     EXPECT_EQ(Host.StatusTexts.last(), "No pictures found.");
     ExpectNothingRunningOrHeld();
+}
+
+// A load stage that would not fit into memory is refused before any worker starts.
+TEST_F(SearchSessionTest, ALoadThatCannotFitIntoMemoryIsRefused) {
+    ASSERT_GE(AvailableMemory(), 0);
+    const QString many = Dir.path() + "/many";
+    for (int i = 0; i < 3000; ++i)
+        WriteFile(many + QStringLiteral("/p%1.png").arg(i), "");
+    // 3000 pictures of 10000 x 10000 would hold 1.2 TB.
+    Session->SpinEditResampleXChange(10000, 10000);
+    Session->LoadLocationPictures(many);
+    ASSERT_EQ(Host.Boxes.size(), 1u);
+    EXPECT_EQ(Host.Boxes[0].Id, TMessageId::NotEnoughMemory);
+    EXPECT_EQ(Host.Boxes[0].Kind, TMessageKind::Error);
+    EXPECT_TRUE(Host.Boxes[0].Text.startsWith(
+        "Not enough memory to load 3000 pictures at 10000 x 10000: they need 1.09 TB, and "))
+        << qPrintable(Host.Boxes[0].Text);
+    EXPECT_EQ(Session->LoadIndex(), -1);
+    EXPECT_EQ(Session->WorkDone(), 0);
+    EXPECT_FALSE(Session->PicturesLoaded());
+    EXPECT_FALSE(Session->Running());
+    for (const TLumoObject& o : Session->SessionPictureObjects())
+        EXPECT_EQ(o.ImageObject, nullptr);
+}
+
+// Folders the walk cannot read are reported with a count and the first few, not silently
+// dropped; a path too long for the system is one of them, whoever runs the test.
+TEST_F(SearchSessionTest, FoldersThatCannotBeReadAreReported) {
+    // Nested folders whose full path outgrows the system's limit, made one level at a time.
+    const QString level(200, QLatin1Char('d'));
+    const int depth = 4200 / 201 + 1;
+    int fd = open(QFile::encodeName(Root).constData(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    std::vector<int> fds{fd};
+    for (int i = 0; i < depth; ++i) {
+        ASSERT_EQ(mkdirat(fds.back(), QFile::encodeName(level).constData(), 0700), 0);
+        const int next =
+            openat(fds.back(), QFile::encodeName(level).constData(), O_RDONLY | O_DIRECTORY);
+        ASSERT_GE(next, 0);
+        fds.push_back(next);
+    }
+    // Removed again level by level, as the temporary folder cannot reach that deep.
+    struct TRemove {
+        std::vector<int>& Fds;
+        QByteArray Name;
+        ~TRemove() {
+            for (size_t i = Fds.size() - 1; i > 0; --i) {
+                close(Fds[i]);
+                unlinkat(Fds[i - 1], Name.constData(), AT_REMOVEDIR);
+            }
+            close(Fds[0]);
+        }
+    } remove{fds, QFile::encodeName(level)};
+    const bool root = geteuid() == 0;
+    if (!root) {
+        QDir().mkpath(Root + "/locked");
+        ASSERT_TRUE(QFile::setPermissions(Root + "/locked", QFileDevice::Permissions()));
+    }
+
+    Session->LoadLocationPictures(Root);
+    if (!root)
+        QFile::setPermissions(Root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+    ASSERT_EQ(Host.Boxes.size(), 1u);
+    EXPECT_EQ(Host.Boxes[0].Id, TMessageId::SkippedFolders);
+    EXPECT_EQ(Host.Boxes[0].Kind, TMessageKind::Information);
+    const QString& text = Host.Boxes[0].Text;
+    EXPECT_TRUE(text.startsWith(root ? "1 folder(s) could not be read and were left out: " + Root +
+                                           "/" + level
+                                     : "2 folder(s) could not be read and were left out: "))
+        << qPrintable(text.left(300));
+    EXPECT_TRUE(text.contains(" (File name too long)"));
+    if (!root) {
+        EXPECT_TRUE(text.contains(Root + "/locked/ (Permission denied)"));
+    }
+    // The rest of the location was loaded as before.
+    EXPECT_TRUE(Session->PicturesLoaded());
+    EXPECT_EQ(Session->SessionFileNames().size(), 14);
 }
 
 // Two picture databases lent to the session by a list the test implements.
