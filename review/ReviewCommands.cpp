@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPointer>
 
 namespace {
 
@@ -84,14 +85,21 @@ void TReviewCommands::ToolButton8Click() {
                                     TMessageKind::Error, mbCancel);
         return;
     }
-    TFormPreview form(FContext);
-    form.Open(search, match);
-    form.exec();
+    // On the heap: a window that goes away while the view is open takes the view with it.
+    auto* form = new TFormPreview(FContext);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->Open(search, match);
+    form->exec();
 }
 
 void TReviewCommands::ToolButton3Click() {
-    TFormSelectByCrieria dialog(FContext.MainWindow);
-    if (dialog.exec() != QDialog::Accepted)
+    QPointer<TFormSelectByCrieria> dialog = new TFormSelectByCrieria(FContext.MainWindow);
+    const bool accepted = dialog->exec() == QDialog::Accepted;
+    if (!dialog)
+        return;
+    const TSelectionCriterion criterion = dialog->Criterion();
+    delete dialog;
+    if (!accepted)
         return;
     if (FContext.Prompts.MessageBox(
             QStringLiteral(
@@ -100,7 +108,7 @@ void TReviewCommands::ToolButton3Click() {
         FContext.Results.ClearSelection();
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const TCriterionOutcome outcome = SelectByCriterion(FContext.Results, dialog.Criterion());
+    const TCriterionOutcome outcome = SelectByCriterion(FContext.Results, criterion);
     QGuiApplication::restoreOverrideCursor();
 
     if (!outcome.UnreadableFiles.isEmpty()) {
