@@ -8,6 +8,7 @@
 #include "review/TesselPictures.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -199,8 +200,10 @@ TEST(FormMain, ClosingDuringASearchOrRefreshAsksNothingSavesNoDatabaseAndEndsEve
         SCOPED_TRACE(refresh ? "refresh" : "search");
         TGuiSandbox sandbox;
         TSearchFolder photos(sandbox);
-        for (int i = 0; i < 30; ++i)
-            WriteTestPicture(photos.Folder + QStringLiteral("/more/%1.jpg").arg(i), 400, 300, i);
+        // A large picture keeps the load stage busy long enough to be closed in, however the
+        // machine shares its processors.
+        const QString large =
+            WriteTestPicture(photos.Folder + QStringLiteral("/large.jpg"), 6000, 4000, 3);
         TSettings settings;
         settings.AutoLoadSaveDatabase = true;
         StoreSettings(settings);
@@ -232,10 +235,12 @@ TEST(FormMain, ClosingDuringASearchOrRefreshAsksNothingSavesNoDatabaseAndEndsEve
             window.DataBases().SaveDataBaseFile(file, QStringLiteral("Photos"));
             ASSERT_TRUE(window.DataBases().AddPictureDataBaseToList(file, false));
             window.UpdateDataBaseListView();
-            // Every picture changed since, so the refresh loads them all again.
-            for (const QString& name :
-                 QDir(photos.Folder + QStringLiteral("/more")).entryList(QDir::Files))
-                WriteTestPicture(photos.Folder + QStringLiteral("/more/") + name, 400, 300, 99);
+            // The large picture changed since, so the refresh loads it again.
+            QFile touched(large);
+            ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(touched.setFileTime(QDateTime::currentDateTime().addSecs(3600),
+                                            QFileDevice::FileModificationTime));
+            touched.close();
             auto* view = window.findChild<QTreeWidget*>(QStringLiteral("ListViewDataBases"));
             view->setCurrentItem(view->topLevelItem(0));
             closeWhenWorking();
