@@ -33,38 +33,6 @@ QString ShortList(const QStringList& Lines) {
 
 } // namespace
 
-QString ReviewCommandCaption(TReviewCommand Command) {
-    switch (Command) {
-    case TReviewCommand::CompareFullScreen:
-        return QStringLiteral("Compare matches full-screen");
-    case TReviewCommand::SelectByCriteria:
-        return QStringLiteral("Select by criteria...   ");
-    case TReviewCommand::DeleteSelected:
-        return QStringLiteral("Delete selected pictures...   ");
-    case TReviewCommand::OpenFolder:
-        return QStringLiteral("Open selected picture's folder   ");
-    }
-    return QString();
-}
-
-QString ReviewCommandHint(TReviewCommand Command) {
-    switch (Command) {
-    case TReviewCommand::CompareFullScreen:
-        return QStringLiteral(
-            "Mouse-wheel through matches and compare them to the search picture. Hold down the "
-            "left mouse button to display the search picture. Click middle mouse button te set "
-            "the current picture as the reference. Click the right mouse button to set the "
-            "current picture as the match.");
-    case TReviewCommand::SelectByCriteria:
-        return QStringLiteral("Select found matches by a criterion...");
-    case TReviewCommand::DeleteSelected:
-        return QStringLiteral("Delete selected pictures from the computer...");
-    case TReviewCommand::OpenFolder:
-        return QStringLiteral("Open selected picture's folder...");
-    }
-    return QString();
-}
-
 TReviewCommands::TReviewCommands(const TReviewContext& Context, QObject* Parent)
     : QObject(Parent), FContext(Context) {}
 

@@ -6,12 +6,6 @@
 #include "review/ReviewContext.h"
 
 #include <QObject>
-#include <QString>
-
-// The four commands, for the captions and hints of the buttons that run them.
-enum class TReviewCommand { CompareFullScreen, SelectByCriteria, DeleteSelected, OpenFolder };
-QString ReviewCommandCaption(TReviewCommand Command);
-QString ReviewCommandHint(TReviewCommand Command);
 
 class TReviewCommands : public QObject {
     Q_OBJECT

@@ -10,9 +10,9 @@
 #include "review/FormSelectByCrieria.h"
 #include "review/PicturePanes.h"
 #include "review/PictureView.h"
-#include "review/ReviewCommands.h"
 #include "review/TesselPictures.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,7 +78,10 @@ TEST(ReviewCommandsWindow, FlipThroughSelectTheSmallerCopiesAndMoveThemToTheTras
     ASSERT_EQ(list.EntryData(tiff).Width, 0);
     ASSERT_EQ(list.EntryData(tiff).DecodedWidth, 1000);
 
-    TReviewCommands commands({list, window.Panes(), prompts, &window});
+    // The toolbar's commands, as a person clicks them.
+    QAction* compare = FindAction(&window, QStringLiteral("Compare matches full-screen"));
+    QAction* select = FindAction(&window, QStringLiteral("Select by criteria...   "));
+    QAction* trash = FindAction(&window, QStringLiteral("Delete selected pictures...   "));
     prompts.Questions.clear();
 
     // Full-screen from the first match: step to the next, make it the match, then the search
@@ -99,7 +102,7 @@ TEST(ReviewCommandsWindow, FlipThroughSelectTheSmallerCopiesAndMoveThemToTheTras
         QTest::mousePress(form->ImgView32Preview, Qt::MiddleButton, {}, QPoint(30, 30));
         QTest::keyClick(form, Qt::Key_Escape);
     });
-    commands.ToolButton8Click();
+    compare->trigger();
     EXPECT_TRUE(shown);
     EXPECT_EQ(list.SelCount(), 1);
     EXPECT_TRUE(list.EntrySelected(1));
@@ -115,7 +118,7 @@ TEST(ReviewCommandsWindow, FlipThroughSelectTheSmallerCopiesAndMoveThemToTheTras
         EXPECT_TRUE(form->RadioButtonSmallerPictureDimensions->isChecked());
         form->Button1->click();
     });
-    commands.ToolButton3Click();
+    select->trigger();
     QStringList selected;
     for (int i = 0; i < list.Count(); ++i)
         if (list.EntrySelected(i))
@@ -131,7 +134,7 @@ TEST(ReviewCommandsWindow, FlipThroughSelectTheSmallerCopiesAndMoveThemToTheTras
         bytes += QFileInfo(f).size();
     prompts.Answers = {TModalResult::Yes};
     prompts.Questions.clear();
-    commands.ToolButtonDeleteClick();
+    trash->trigger();
     ASSERT_EQ(prompts.Questions.size(), 1u);
     EXPECT_TRUE(prompts.Questions[0].Text.startsWith(QStringLiteral("Move 3 selected pictures")))
         << prompts.Questions[0].Text.toStdString();
