@@ -3,6 +3,8 @@
 #include "platform/FileNames.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -49,10 +51,20 @@ uint32_t ElementSize(uint16_t DataType) {
 }
 
 uint32_t BigEndian32(const uchar* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    return qFromBigEndian<uint32_t>(p);
 }
 uint32_t LittleEndian32(const uchar* p) {
-    return (uint32_t(p[3]) << 24) | (uint32_t(p[2]) << 16) | (uint32_t(p[1]) << 8) | p[0];
+    return qFromLittleEndian<uint32_t>(p);
+}
+
+// UTF-16 text in the given byte order up to its first zero character.
+QString Utf16Text(const char* Data, qsizetype Size, bool BigEndian) {
+    QStringDecoder decode(BigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                          QStringConverter::Flag::Stateless |
+                              QStringConverter::Flag::ConvertInitialBom);
+    const QString text = decode(QByteArrayView(Data, Size & ~qsizetype(1)));
+    const qsizetype end = text.indexOf(QChar(0));
+    return end < 0 ? text : text.left(end);
 }
 
 bool StartsWith(const uchar* p, size_t Size, const char* Prefix, size_t PrefixSize) {
@@ -83,7 +95,7 @@ bool FindInJPEG(const uchar* d, size_t n, uint32_t& Offset, uint32_t& Size) {
             continue;
         if (pos + 2 > n)
             return false;
-        const size_t length = (size_t(d[pos]) << 8) | d[pos + 1];
+        const size_t length = qFromBigEndian<uint16_t>(d + pos);
         if (length < 2 || pos + length > n)
             return false;
         if (marker == 0xE1 && StartsWith(d + pos + 2, length - 2, "Exif\0", 5) && length >= 8) {
@@ -292,7 +304,7 @@ uint16_t TExifData::Read16(uint32_t Offset) const {
     if (size_t(Offset) + 2 > size_t(FBlock.size()))
         return 0;
     const auto* p = reinterpret_cast<const uchar*>(FBlock.constData()) + Offset;
-    return FBigEndian ? uint16_t((p[0] << 8) | p[1]) : uint16_t((p[1] << 8) | p[0]);
+    return FBigEndian ? qFromBigEndian<uint16_t>(p) : qFromLittleEndian<uint16_t>(p);
 }
 
 uint32_t TExifData::Read32(uint32_t Offset) const {
@@ -401,15 +413,7 @@ QString TExifData::WindowsText(uint16_t ID) const {
     const TExifTag* tag = Section(TExifSectionKind::esMain).Find(ID);
     if (!tag || (tag->DataType != ftByte && tag->DataType != ftUndefined))
         return {};
-    const auto* p = reinterpret_cast<const uchar*>(FBlock.constData()) + tag->DataOffset;
-    QString s;
-    for (uint32_t i = 0; i + 1 < tag->DataSize; i += 2) {
-        const char16_t c = char16_t(p[i] | (p[i + 1] << 8));
-        if (c == 0)
-            break;
-        s.append(QChar(c));
-    }
-    return s;
+    return Utf16Text(FBlock.constData() + tag->DataOffset, qsizetype(tag->DataSize), false);
 }
 
 QString TExifData::UserComment() const {
@@ -424,19 +428,11 @@ QString TExifData::UserComment() const {
         // The EXIF byte order, unless the text carries its own mark.
         bool big = FBigEndian;
         int start = 0;
-        const auto* p = reinterpret_cast<const uchar*>(body.constData());
-        if (body.size() >= 2 &&
-            ((p[0] == 0xFE && p[1] == 0xFF) || (p[0] == 0xFF && p[1] == 0xFE))) {
-            big = p[0] == 0xFE;
+        if (body.startsWith("\xFE\xFF") || body.startsWith("\xFF\xFE")) {
+            big = body.startsWith("\xFE");
             start = 2;
         }
-        for (int i = start; i + 1 < body.size(); i += 2) {
-            const char16_t c =
-                big ? char16_t((p[i] << 8) | p[i + 1]) : char16_t(p[i] | (p[i + 1] << 8));
-            if (c == 0)
-                break;
-            s.append(QChar(c));
-        }
+        s = Utf16Text(body.constData() + start, body.size() - start, big);
     }
     while (!s.isEmpty() && s.back().isSpace())
         s.chop(1);

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 
@@ -11,14 +12,8 @@ bool SameName(const QString& a, const QString& b) {
 }
 
 QByteArray Utf16LeWithBom(const QString& Text) {
-    QByteArray out;
-    out.reserve(2 + Text.size() * 2);
-    out.append('\xFF').append('\xFE');
-    for (QChar c : Text) {
-        const char16_t u = c.unicode();
-        out.append(char(u & 0xFF)).append(char(u >> 8));
-    }
-    return out;
+    QStringEncoder encode(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    return encode(Text);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/WorkerThread.h"
 
+#include "platform/Logging.h"
+
 #if defined(__linux__)
 #include <pthread.h>
 #include <sched.h>
@@ -43,10 +45,12 @@ void TWorkerThread::WaitFor() {
 void TWorkerThread::Start() {
     FThread = std::thread([this] {
         SetCurrentThreadPriority(FPriority);
+        // Failures inside a worker end only that worker.
+        TSwallowedExceptions swallowed(lcPlatform, "worker thread");
         try {
             Execute();
         } catch (...) {
-            // Failures inside a worker end only that worker.
+            swallowed.Swallowed();
         }
         FFinished.store(true, std::memory_order_release);
     });

@@ -1,6 +1,7 @@
 #include "search/FilesProcess.h"
 
 #include "platform/FileNames.h"
+#include "platform/Logging.h"
 
 #include <QRegularExpression>
 
@@ -112,7 +113,8 @@ void TFilesProcess::FolderSkipped(const QString& DirPath, int Error) {
 
 int32_t TFilesProcess::RecurseProcess(const QString& DirPath, const QString& Criteria,
                                       bool Recurse) {
-    return Walk(DirPath, Criteria, Recurse, [this](const QString& FileName, int32_t& Count) {
+    TSwallowedExceptions swallowed(lcSearch, "folder walk");
+    return Walk(DirPath, Criteria, Recurse, [&](const QString& FileName, int32_t& Count) {
         try {
             bool accept = true;
             if (OnFileAcceptCallback)
@@ -124,12 +126,14 @@ int32_t TFilesProcess::RecurseProcess(const QString& DirPath, const QString& Cri
             }
         } catch (...) {
             // A failing callback skips this file only.
+            swallowed.Swallowed();
         }
     });
 }
 
 int32_t TFilesProcess::CountFiles(const QString& DirPath, const QString& Criteria, bool Recurse) {
-    return Walk(DirPath, Criteria, Recurse, [this](const QString& FileName, int32_t& Count) {
+    TSwallowedExceptions swallowed(lcSearch, "folder count");
+    return Walk(DirPath, Criteria, Recurse, [&](const QString& FileName, int32_t& Count) {
         try {
             bool accept = true;
             if (OnFileAcceptCallback)
@@ -141,6 +145,7 @@ int32_t TFilesProcess::CountFiles(const QString& DirPath, const QString& Criteri
             if (FileCountProgressCallback)
                 FileCountProgressCallback(this, fFileCount, fCancel);
         } catch (...) {
+            swallowed.Swallowed();
         }
     });
 }

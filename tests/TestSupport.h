@@ -4,10 +4,14 @@
 #include "engine/Bitmap32.h"
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -49,6 +53,23 @@ private:
     QTemporaryDir FDir;
     std::vector<TSaved> FSaved;
 };
+
+// Runs of lookwise-cli for end-to-end tests: started in the test's own environment (a
+// TTestSandbox's folders among it), failing the test when the program crashes or hangs.
+struct TCliRun {
+    int ExitCode = -1; // -1 when the program crashed or hung
+    QString Out, Err;  // decoded as UTF-8
+    QByteArray RawOut, RawErr;
+};
+
+// Starts lookwise-cli with Environment's variables set on top of the test's own (an empty
+// value removes one).
+std::unique_ptr<QProcess> StartCli(const QStringList& Arguments,
+                                   const std::map<QString, QString>& Environment = {});
+// Waits for a started run; fails the test when the program crashed or did not end in time.
+TCliRun FinishCli(QProcess& Process, int TimeoutMs = 60000);
+// Runs lookwise-cli to its end.
+TCliRun RunCli(const QStringList& Arguments, const std::map<QString, QString>& Environment = {});
 
 // Lets GoogleTest print QStrings as text in failure messages.
 inline void PrintTo(const QString& Text, std::ostream* Out) {

@@ -31,15 +31,11 @@ bool WriteExif(const QString& File, const QStringList& Assignments) {
 }
 
 QStringList CliMatches(const QString& Config, const QString& Picture, const QString& Folder) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LOOKWISE_CONFIG_DIR"), Config);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(LOOKWISE_CLI_PATH),
-            {"search", "--picture", Picture, "--folder", Folder, "--format", "json", "--quiet"});
-    EXPECT_TRUE(p.waitForFinished(60000));
+    const TCliRun run =
+        RunCli({"search", "--picture", Picture, "--folder", Folder, "--format", "json", "--quiet"},
+               {{QStringLiteral("LOOKWISE_CONFIG_DIR"), Config}});
     QStringList files;
-    const QJsonObject json = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    const QJsonObject json = QJsonDocument::fromJson(run.RawOut).object();
     for (const QJsonValue& m : json[QStringLiteral("matches")].toArray())
         files << m.toObject()[QStringLiteral("file")].toString();
     files.sort();

@@ -1,30 +1,11 @@
 #pragma once
-// Shared by the end-to-end CLI tests: running lookwise-cli, and the pictures they search.
+// Pictures shared by the end-to-end CLI tests (the runner is in TestSupport.h).
+
+#include "TestSupport.h"
 
 #include <QColor>
 #include <QImage>
 #include <QPainter>
-#include <QProcess>
-#include <QString>
-#include <QStringList>
-
-#include <map>
-#include <memory>
-
-struct TCliRun {
-    int ExitCode = -1; // -1 when the program crashed or hung
-    QString Out, Err;  // decoded as UTF-8
-    QByteArray RawOut, RawErr;
-};
-
-// Starts lookwise-cli in the environment of the test (a TTestSandbox's folders among it), with
-// Environment's variables set on top (an empty value removes one).
-std::unique_ptr<QProcess> StartCli(const QStringList& Arguments,
-                                   const std::map<QString, QString>& Environment = {});
-// Waits for a started run; fails the test when the program crashed or did not end in time.
-TCliRun FinishCli(QProcess& Process, int TimeoutMs = 60000);
-// Runs lookwise-cli to its end.
-TCliRun RunCli(const QStringList& Arguments, const std::map<QString, QString>& Environment = {});
 
 // A flat picture of its own colour per Seed with two blocks; Seed 0 saved again (resized or as
 // JPEG) stays a near copy, other seeds differ.

@@ -1,4 +1,5 @@
 #include "database/DataBaseCommands.h"
+#include "TestSupport.h"
 #include "picture/FreeImageLibrary.h"
 #include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
@@ -51,7 +52,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
         ASSERT_TRUE(LoadFreeImageLibrary());
-        qputenv("LOOKWISE_CONFIG_DIR", QFile::encodeName(Dir.path() + "/config"));
         Session = std::make_unique<TSearchSession>(Host);
         Session->FileTypes = {{"*.JPG", true}, {"*.PNG", true}};
         Commands = std::make_unique<TDataBaseCommands>(*Session, Host, Dialogs);
@@ -60,7 +60,6 @@ protected:
     void TearDown() override {
         Commands.reset();
         Session.reset();
-        qunsetenv("LOOKWISE_CONFIG_DIR");
     }
 
     // Builds a database file of every picture in Folder, loaded at W x H.
@@ -88,6 +87,7 @@ protected:
         return folder;
     }
 
+    TTestSandbox Sandbox; // the configuration folder, crash file and database list
     QTemporaryDir Dir;
     TScriptedHost Host;
     TScriptedDialogs Dialogs;

@@ -27,7 +27,6 @@ class SearchSessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(Dir.isValid());
-        qputenv("LOOKWISE_CONFIG_DIR", QFile::encodeName(Dir.path() + "/config"));
         Root = Dir.path() + "/pics";
         SearchPicture = Root + "/search.png";
         const QImage original = PatternPicture(0);
@@ -45,10 +44,7 @@ protected:
         Host.NextLocation.Kind = TSearchLocationKind::Folder;
         Host.NextLocation.Folder = Root;
     }
-    void TearDown() override {
-        Session.reset();
-        qunsetenv("LOOKWISE_CONFIG_DIR");
-    }
+    void TearDown() override { Session.reset(); }
 
     static void WriteFile(const QString& Path, const QByteArray& Bytes) {
         QDir().mkpath(Path.section('/', 0, -2));
@@ -77,6 +73,7 @@ protected:
 
     const QSet<QString> NearCopies{"sub/near-jpeg.jpg", "near-bright.png",
                                    "sub/deeper/near-big.png"};
+    TTestSandbox Sandbox; // the configuration folder, crash file and database list
     QTemporaryDir Dir;
     QString Root;
     QString SearchPicture;
