@@ -29,12 +29,3 @@ TPictureDataBase::RemoveEntries(const std::function<bool(const QString& FileName
     PictureObjects = std::move(pictures);
     return removed;
 }
-
-void TPictureDataBase::DeleteEntry(qsizetype Index) {
-    if (Index < 0)
-        return;
-    if (size_t(Index) < PictureObjects.size())
-        PictureObjects.erase(PictureObjects.begin() + Index);
-    if (Index < FileNames.size())
-        FileNames.removeAt(Index);
-}

@@ -17,8 +17,6 @@ public:
     // Releases every picture and empties both arrays; the name, file name, root folder and
     // dimensions stay.
     void ClearPictures();
-    // Releases entry Index's picture and removes the entry from both arrays.
-    void DeleteEntry(qsizetype Index);
     // Removes, in one pass that keeps the order of the rest, every entry whose file name
     // Remove picks; returns how many went.
     qsizetype RemoveEntries(const std::function<bool(const QString& FileName)>& Remove);

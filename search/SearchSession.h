@@ -23,7 +23,7 @@ inline const QString DataBasesFolder = QStringLiteral("{DATABASES}");
 inline const QString NoSearchPictureText =
     QStringLiteral("Please select a picture to search for...");
 
-// Makes load-stage worker ThreadNumber of a refresh over the stage's shared block.
+// Makes one worker of a load stage (its number in Parameters) over the stage's shared block.
 using TLoadWorkerFactory = std::function<std::unique_ptr<TWorkerThread>(
     TSearchShared& Shared, const TLoadThreadParameters& Parameters)>;
 
@@ -129,7 +129,7 @@ public:
     bool BeginRefresh();
     void EndRefresh();
     // The load stage of a refresh: loads the entries of FileNames into Pictures at Dimensions
-    // with one worker per processor made by MakeWorker; false when stopped.
+    // with one worker per processor made by MakeWorker; false when stopped or refused.
     bool RunRefreshStage(const TFileNames& FileNames, TPictureObjects& Pictures,
                          TLumoDimensions Dimensions, const TLoadWorkerFactory& MakeWorker);
     void TerminateRefreshThreads();
