@@ -1,5 +1,7 @@
 #include "platform/ShellOpen.h"
 
+#include "platform/FileNames.h"
+
 #include <QDesktopServices>
 #include <QGuiApplication>
 
@@ -9,6 +11,11 @@ namespace {
 
 std::mutex HandlerLock;
 TShellOpenHandler Handler;
+
+// A file URL of the name's own bytes, so a name that is not UTF-8 still names its file.
+QUrl FileUrl(const QString& FileName) {
+    return QUrl::fromEncoded("file://" + EncodeFileName(FileName).toPercentEncoding("/"));
+}
 
 bool DesktopOpen(const QUrl& Url) {
     // Without a GUI application object the desktop services do not exist.
@@ -38,12 +45,12 @@ bool OpenUrl(const QUrl& Url) {
 bool OpenWithDefaultApplication(const QString& FileName) {
     if (FileName.isEmpty())
         return false;
-    return OpenUrl(QUrl::fromLocalFile(FileName));
+    return OpenUrl(FileUrl(FileName));
 }
 
 bool OpenContainingFolder(const QString& FileName) {
     const qsizetype slash = FileName.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
         return false;
-    return OpenUrl(QUrl::fromLocalFile(FileName.left(slash + 1)));
+    return OpenUrl(FileUrl(FileName.left(slash + 1)));
 }

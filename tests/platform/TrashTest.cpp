@@ -1,4 +1,5 @@
 #include "platform/Trash.h"
+#include "platform/FileNames.h"
 #include "platform/ShellOpen.h"
 
 #include "TestSupport.h"
@@ -78,13 +79,16 @@ TEST(ShellOpen, RequestsReachTheReplacedHandlerAsFileUrls) {
     EXPECT_TRUE(OpenWithDefaultApplication("/pics/holiday 1/b\u00e9ach.jpg"));
     EXPECT_TRUE(OpenContainingFolder("/pics/holiday 1/b\u00e9ach.jpg"));
     EXPECT_TRUE(OpenUrl(QUrl("https://example.org/help")));
+    EXPECT_TRUE(OpenWithDefaultApplication(DecodeFileName("/old/caf\xE9 1.jpg")));
     EXPECT_FALSE(OpenWithDefaultApplication(QString()));
     EXPECT_FALSE(OpenContainingFolder("no-folder.jpg"));
     SetShellOpenHandler(nullptr);
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].toLocalFile(), "/pics/holiday 1/b\u00e9ach.jpg");
     EXPECT_EQ(seen[1].toLocalFile(), "/pics/holiday 1/");
     EXPECT_EQ(seen[2].toString(), "https://example.org/help");
+    // A name that is not UTF-8 keeps its bytes in the URL.
+    EXPECT_EQ(seen[3].toEncoded(), "file:///old/caf%E9%201.jpg");
     // The desktop's own handler needs a GUI application; these tests have none.
     EXPECT_FALSE(OpenWithDefaultApplication("/pics/holiday 1/b\u00e9ach.jpg"));
 }
