@@ -2,6 +2,11 @@
 
 #include "engine/LumoCompare.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
 std::vector<int32_t> TOptionSearchPicture::Orientations(const TMatchOptions& Options) {
     if (!Options.Orientations)
         return {orNormal};
@@ -34,6 +39,51 @@ void TOptionSearchPicture::AddVariant(int32_t Orientation, const TBitmap32& Comp
     }
 }
 
+double LumaAgreement(const TBitmap32& In, const TBitmap32& For, TPoint Position,
+                     uint8_t Tolerance) {
+    // The luma of For's pixels and of In's pixels under them, and which of For's the tolerance
+    // test accepts (In's pixel or one of its neighbours within Tolerance).
+    const int32_t w = For.Width, h = For.Height;
+    std::vector<int16_t> lumaIn(size_t(w) * size_t(h)), lumaFor(lumaIn.size());
+    std::vector<uint8_t> accepted(lumaIn.size());
+    for (int32_t y = 0; y < h; ++y) {
+        const int32_t iy = y + Position.Y;
+        for (int32_t x = 0; x < w; ++x) {
+            const int32_t ix = x + Position.X;
+            if (ix < 0 || ix >= In.Width || iy < 0 || iy >= In.Height)
+                continue;
+            const size_t k = size_t(y) * size_t(w) + size_t(x);
+            lumaIn[k] = Luma(In.Pixel(ix, iy));
+            lumaFor[k] = Luma(For.Pixel(x, y));
+            for (int32_t ny = std::max(0, iy - 1); ny <= std::min(In.Height - 1, iy + 1); ++ny)
+                for (int32_t nx = std::max(0, ix - 1); nx <= std::min(In.Width - 1, ix + 1); ++nx)
+                    if (std::abs(Luma(In.Pixel(nx, ny)) - lumaFor[k]) <= Tolerance)
+                        accepted[k] = 1;
+        }
+    }
+    // The steps to the right and downward neighbours, where both pixels were accepted.
+    double inFor = 0, inIn = 0, forFor = 0;
+    auto step = [&](size_t A, size_t B) {
+        if (!accepted[A] || !accepted[B])
+            return;
+        const double a = lumaIn[B] - lumaIn[A], b = lumaFor[B] - lumaFor[A];
+        inFor += a * b;
+        inIn += a * a;
+        forFor += b * b;
+    };
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t k = size_t(y) * size_t(w) + size_t(x);
+            if (x + 1 < w)
+                step(k, k + 1);
+            if (y + 1 < h)
+                step(k, k + size_t(w));
+        }
+    if (inIn <= 0 || forFor <= 0)
+        return 0;
+    return inFor / std::sqrt(inIn * forFor);
+}
+
 int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumoObject& SearchFor,
                                TLumoProcessParameters Parameters, TOptionMatch& Match,
                                bool& Matched) noexcept {
@@ -45,6 +95,11 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         const bool candidateGreyOrSepia =
             SearchIn.Options.BrightnessOnly && GreyOrSepia(ChromaStatisticsOf(candidate));
         const bool onBrightness = SearchIn.SearchGreyOrSepia || candidateGreyOrSepia;
+        // A colourful picture and a grey one: brightness alone must show the same pattern.
+        const bool structureChecked =
+            onBrightness && SearchIn.SearchGreyOrSepia != candidateGreyOrSepia;
+        const uint8_t lumaTolerance = std::min(
+            {Parameters.ARGBRTolerance, Parameters.ARGBGTolerance, Parameters.ARGBBTolerance});
         // Brightness alone tells pictures apart less well than colour: a colourful picture and a
         // grey one are compared whole (in each orientation), and crops are looked for on
         // brightness only when neither has colour.
@@ -85,6 +140,13 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
                                                     TPoint{0, 0}, in.Height, nullptr);
             if (code != lrOK)
                 return code;
+            if (result.Success && structureChecked &&
+                !(result.MatchCount > 0 && result.Matches &&
+                  LumaAgreement(in, *searchFor, result.Matches[0].Position, lumaTolerance) >=
+                      MinimumLumaAgreement)) {
+                LumoFreeResult(result);
+                continue;
+            }
             if (result.Success) {
                 take(result, v.Orientation);
                 Match.Cropped = false;

@@ -55,6 +55,20 @@ public:
     bool Empty() const { return Variants.empty(); }
 };
 
+// How closely the brightness of two pictures changes in the same way where the comparison
+// accepted them: the cosine of the luma steps to the right and downward neighbours of For's
+// pixels and of In's pixels at Position (For's (x, y) on In's (x + Position.X,
+// y + Position.Y)), over the pairs of neighbours both within Tolerance of In's pixel or one of
+// its neighbours, as the tolerance test accepts them. Near 1 for the same picture at any
+// brightness and contrast, whatever an overlay covers; near 0 for unrelated pictures, and 0
+// where either is flat.
+double LumaAgreement(const TBitmap32& In, const TBitmap32& For, TPoint Position, uint8_t Tolerance);
+// A colourful and a grey picture compared on brightness match only when their luma agrees at
+// least this much. Brightness alone passes the tolerance test for many unrelated pictures of
+// low contrast and about the same brightness; on real photos grey and sepia copies agreed
+// above 0.97 (above 0.87 with a watermark), pictures that were no copies below 0.3.
+constexpr double MinimumLumaAgreement = 0.6;
+
 // The figures of a match found with the options.
 struct TOptionMatch {
     int32_t Orientation = orNormal;

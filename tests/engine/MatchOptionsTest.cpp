@@ -100,6 +100,32 @@ TVerdict Judge(const TOptionSearchPicture& Search, const TBitmap32& Candidate) {
     return v;
 }
 
+// A colourful picture whose luma is Pattern's: the colour wanders on its own (a second
+// pattern) while the brightness stays, so a grey copy of it is exactly Pattern's luma.
+QImage ColourOver(const QImage& Pattern, uint32_t ColourSeed) {
+    const QImage hue = PhotoLike(Pattern.width(), Pattern.height(), ColourSeed, 15);
+    QImage out(Pattern.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y)
+        for (int x = 0; x < out.width(); ++x) {
+            const double l = Luma(Pattern.pixel(x, y));
+            const double cb = qRed(hue.pixel(x, y)) - 128.0, cr = qGreen(hue.pixel(x, y)) - 128.0;
+            auto c = [](double v) { return std::clamp(int(std::lround(v)), 0, 255); };
+            out.setPixel(
+                x, y, qRgb(c(l + 1.402 * cr), c(l - 0.344 * cb - 0.714 * cr), c(l + 1.772 * cb)));
+        }
+    return out;
+}
+
+QImage GreyOf(const QImage& Image) {
+    QImage grey(Image.size(), QImage::Format_ARGB32);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x) {
+            const int l = Luma(Image.pixel(x, y));
+            grey.setPixel(x, y, qRgb(l, l, l));
+        }
+    return grey;
+}
+
 } // namespace
 
 // Each orientation shows as Qt draws the same turn, and undoing it gives the stored pixels back.
@@ -268,6 +294,67 @@ TEST(MatchOptions, BrightnessOnlyFindsGreyCopies) {
     EXPECT_FALSE(
         Judge(Prepare(colourful, {false, true, false}), Scaled(PhotoLike(200, 200, 99, 60), 50, 50))
             .Matched);
+}
+
+// Brightness alone passes the tolerance test for unrelated pictures of low contrast and about
+// the same brightness: a grey picture matches a colourful one only when its brightness changes
+// as the colourful one's does, whatever brightness, contrast or an overlay add.
+TEST(MatchOptions, BrightnessOnlyNeedsTheSamePattern) {
+    const QImage pattern = PhotoLike(200, 200, 43, 5);
+    const QImage colourful = ColourOver(pattern, 47);
+    const TOptionSearchPicture search = Prepare(colourful, {false, true, false});
+    ASSERT_FALSE(search.SearchGreyOrSepia);
+    const TBitmap32 searchLuma = search.Variants.front().GreyCompare;
+
+    QImage brighter = GreyOf(pattern);
+    for (int y = 0; y < brighter.height(); ++y)
+        for (int x = 0; x < brighter.width(); ++x) {
+            const int l = std::min(255, qRed(brighter.pixel(x, y)) * 11 / 10 + 8);
+            brighter.setPixel(x, y, qRgb(l, l, l));
+        }
+    QImage watermarked = GreyOf(pattern);
+    for (int y = 160; y < 184; ++y)
+        for (int x = 120; x < 190; ++x)
+            watermarked.setPixel(x, y, qRgb(250, 250, 250));
+    const struct {
+        const char* Name;
+        QImage Candidate;
+        bool Copy;
+    } cases[] = {
+        {"grey copy", GreyOf(pattern), true},
+        {"brighter grey copy", brighter, true},
+        {"watermarked grey copy", watermarked, true},
+        {"another dim picture", GreyOf(PhotoLike(200, 200, 53, 5)), false},
+        {"the same turned", GreyOf(pattern.transformed(QTransform().rotate(90))), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TBitmap32 candidate = Scaled(c.Candidate, 50, 50);
+        TBitmap32 candidateLuma;
+        LuminanceBitmap(candidate, candidateLuma);
+        // Every one of them passes the tolerance test on brightness alone.
+        TLumoResult r;
+        ASSERT_EQ(LumoProcessBitmaps(searchLuma, candidateLuma, SearchDefaults(), r, 0,
+                                     TPoint{0, 0}, 50, nullptr),
+                  lrOK);
+        ASSERT_TRUE(r.Success);
+        LumoFreeResult(r);
+        const double agreement = LumaAgreement(searchLuma, candidateLuma, TPoint{0, 0}, 35);
+        if (c.Copy)
+            EXPECT_GT(agreement, 0.85);
+        else
+            EXPECT_LT(agreement, 0.35);
+        const TVerdict v = Judge(search, candidate);
+        EXPECT_EQ(v.Code, lrOK);
+        EXPECT_EQ(v.Matched, c.Copy);
+        EXPECT_EQ(v.Match.OnBrightness, c.Copy);
+    }
+    // Flat pictures show no pattern to agree on.
+    TBitmap32 flat;
+    flat.SetSize(50, 50);
+    std::fill(flat.Bits.begin(), flat.Bits.end(), Color32(255, 90, 90, 90));
+    EXPECT_EQ(LumaAgreement(flat, flat, TPoint{0, 0}, 35), 0);
+    EXPECT_EQ(LumaAgreement(searchLuma, flat, TPoint{0, 0}, 35), 0);
 }
 
 // Crops of up to a quarter per side are found, with where they lie; unrelated pictures and
