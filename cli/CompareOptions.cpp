@@ -41,7 +41,8 @@ void AddCompareOptions(TCliParser& Parser) {
     Parser.AddOption("brightness-only",
                      "Compare brightness only where a picture is grey or sepia, so grey and sepia "
                      "copies match their colour originals.");
-    Parser.AddOption("crops", "Also find copies with up to a quarter cut off each side.");
+    Parser.AddOption("crops", "Also find copies with up to a quarter cut off each side (slow "
+                              "on picture databases).");
 }
 
 namespace {

@@ -63,10 +63,16 @@ struct TSettings {
     int32_t BlueTolerance = 35;
     int32_t Resampler = 2; // 0..5; a stored value outside gives 2
     bool FastJPEGLoading = false;
-    // The compare options, all off at first (TMatchOptions).
+    // The compare options, all off at first (TMatchOptions), with their check boxes' captions.
+    // Cropped copies cost little beside loading picture files, but over a picture database,
+    // where nothing is loaded, each picture takes some 50 times as long to compare.
     bool FindOrientations = false;
     bool BrightnessOnly = false;
     bool FindCrops = false;
+    static constexpr const char* FindOrientationsCaption = "Also find mirrored and rotated copies";
+    static constexpr const char* BrightnessOnlyCaption = "Compare brightness only";
+    static constexpr const char* FindCropsCaption =
+        "Also find cropped copies (slow on picture databases)";
 
     // [Window]: State 0 maximized, 1 normal. The others are unset until stored; X and Y are
     // screen pixels, the widths and heights pixels at 96 DPI.
