@@ -43,11 +43,19 @@ QByteArray Head(QIODevice& Source, qint64 Size) {
     return Source.read(Size);
 }
 
+// The bytes are copied one by one: read in place, GCC's bounds check at -O2 takes the shared
+// byte of an empty array for the data the caller has checked the size of.
 template <typename T> T BigEndianAt(const QByteArray& Bytes, qsizetype Offset) {
-    return qFromBigEndian<T>(Bytes.constData() + Offset);
+    uchar b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = uchar(Bytes.at(Offset + qsizetype(i)));
+    return qFromBigEndian<T>(b);
 }
 template <typename T> T LittleEndianAt(const QByteArray& Bytes, qsizetype Offset) {
-    return qFromLittleEndian<T>(Bytes.constData() + Offset);
+    uchar b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = uchar(Bytes.at(Offset + qsizetype(i)));
+    return qFromLittleEndian<T>(b);
 }
 
 // WBMP's variable-length integers: 7 bits a byte, high bit set on all but the last.
