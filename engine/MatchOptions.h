@@ -33,8 +33,9 @@ struct TSearchVariant {
 // With BrightnessOnly a pair is compared on brightness when one of the two is grey or toned like
 // sepia (its colour follows its brightness), and in colour otherwise: pictures of about the
 // same brightness and different colours stay apart. Brightness tells pictures apart less well
-// than colour, so a grey and a colourful picture are compared whole, in each orientation; crops
-// are looked for on brightness only when neither has colour.
+// than colour, so a grey and a colourful picture are compared whole, in each orientation, and
+// match only when their brightness also changes alike (LumaAgreement); crops are looked for on
+// brightness only when neither has colour.
 class TOptionSearchPicture {
 public:
     TMatchOptions Options;
