@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -235,8 +236,13 @@ QString DataBaseFor(int64_t Count) {
     return file;
 }
 
-int64_t NearCopies(int64_t Count) {
-    return Count > 7 ? (Count - 8) / NearCopyEvery + 1 : 0;
+// Whether every near copy of the search picture is among the matches (other pictures may match
+// too: some fields lie close to the search picture's by chance).
+bool FoundNearCopies(int64_t Count, const QSet<QString>& Matches) {
+    for (int64_t i = 7; i < Count; i += NearCopyEvery)
+        if (!Matches.contains(PictureName(i)))
+            return false;
+    return true;
 }
 
 // ---- whole processes
@@ -311,6 +317,13 @@ void SearchProcess(benchmark::State& State, int64_t Count) {
         best = std::min(best, s.Seconds);
         peak = std::max(peak, s.PeakMB);
         matches = s.Output.count('\n');
+        QSet<QString> found;
+        for (const QByteArray& line : s.Output.split('\n'))
+            found.insert(QString::fromUtf8(line));
+        if (!FoundNearCopies(Count, found)) {
+            State.SkipWithError("a near copy of the search picture was not found");
+            return;
+        }
     }
     const double fileMB = FileMB(file);
     State.counters["file_MB"] = fileMB;
@@ -320,8 +333,6 @@ void SearchProcess(benchmark::State& State, int64_t Count) {
     State.counters["peak_MB"] = peak;
     State.counters["peak_over_file_MB"] = peak - fileMB;
     State.counters["matches"] = double(matches);
-    if (matches != NearCopies(Count))
-        State.SkipWithError("the search did not find exactly the near copies");
 }
 
 // ---- in this process
@@ -407,6 +418,7 @@ void SaveDataBase(benchmark::State& State, int64_t Count) {
 class TBenchHost : public TSearchHost {
 public:
     int32_t Matches = 0;
+    QSet<QString> Found;
     void SetLabel(TStatusLabel Label, const QString& Text) override { FLabels[int(Label)] = Text; }
     QString Label(TStatusLabel Label) const override { return FLabels[int(Label)]; }
     void SetStatusBarText(const QString&) override {}
@@ -422,8 +434,14 @@ public:
     }
     int32_t ResultCount() const override { return Matches; }
     bool ResultListed(const QString&) const override { return false; }
-    void AddResult(const QString&) override { ++Matches; }
-    void ClearResults() override { Matches = 0; }
+    void AddResult(const QString& FileName) override {
+        ++Matches;
+        Found.insert(FileName);
+    }
+    void ClearResults() override {
+        Matches = 0;
+        Found.clear();
+    }
     void ProcessEvents() override { QCoreApplication::processEvents(); }
 
 private:
@@ -460,8 +478,8 @@ void DataBaseSearch(benchmark::State& State, int64_t Count) {
     State.counters["comparisons_per_s"] =
         benchmark::Counter(double(Count), benchmark::Counter::kIsIterationInvariantRate);
     State.counters["matches"] = host.Matches;
-    if (host.Matches != NearCopies(Count))
-        State.SkipWithError("the search did not find exactly the near copies");
+    if (!FoundNearCopies(Count, host.Found))
+        State.SkipWithError("a near copy of the search picture was not found");
     Loaded = std::move(row.DataBase);
 }
 
