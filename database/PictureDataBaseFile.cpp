@@ -1,11 +1,18 @@
 #include "database/PictureDataBaseFile.h"
 
 #include "database/StorageStream.h"
+#include "database/StorageStreamMapping.h"
 #include "database/StorageStreamSequential.h"
+#include "database/StorageStreamView.h"
 #include "platform/AtomicFile.h"
 
+#include <QHash>
+
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 const char* const UnnamedPictureDataBase = "Unnamed picture database";
 
@@ -146,19 +153,168 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
     return true;
 }
 
+namespace {
+
+// The values of one entry frame of "Pictures", as a load of the file would give them.
+struct TEntryRead {
+    TStorageStreamFrameSpan Frame;
+    QString FileName;
+    bool HasBitmap = false;
+    int64_t BitmapOffset = 0;
+    int64_t BitmapSize = 0;
+    TLumoDimensions Original;
+    TLumoDimensions Processed;
+    uint64_t LastModified = 0;
+};
+
+// Collects, in one pass over the file, the frames a load would keep that the reader asks for:
+// the first of each top-level value, and every entry of the first "Pictures" frame with the
+// first of each of its values. Frames deeper down are only checked.
+class TDataBaseVisitor : public TStorageStreamVisitor {
+public:
+    explicit TDataBaseVisitor(const TStorageStreamView& View) : FView(View), FEntries(*this) {}
+
+    enum { DatabaseName, RootFolder, PictureWidth, PictureHeight, PicturesCount, Pictures, Top };
+    TStorageStreamFrameSpan TopFrames[Top];
+    bool TopFound[Top] = {};
+    std::vector<TEntryRead> Entries;
+
+    TStorageStreamVisitor* Enter(const TStorageStreamFrameSpan& Frame, int) override {
+        if (!TopFound[Pictures] && !FPicturesOpen && Frame.Group == 0 && Is(Frame, "Pictures")) {
+            FPicturesOpen = true;
+            if (TopFound[PicturesCount])
+                Entries.reserve(size_t(std::clamp<int64_t>(
+                    FView.Integer32(TopFrames[PicturesCount]), 0, Frame.ChildrenSize / 300 + 1)));
+            return &FEntries;
+        }
+        return nullptr;
+    }
+    void Leave(const TStorageStreamFrameSpan& Frame, int, bool Kept) override {
+        if (FPicturesOpen) {
+            FPicturesOpen = false;
+            if (!Kept)
+                Entries.clear();
+        }
+        if (!Kept || Frame.Group != 0)
+            return;
+        static const char* const names[Top] = {"Database name",  "Root folder",    "Picture width",
+                                               "Picture height", "Pictures count", "Pictures"};
+        for (int k = 0; k < Top; ++k)
+            if (!TopFound[k] && Is(Frame, names[k])) {
+                TopFound[k] = true;
+                TopFrames[k] = Frame;
+                break;
+            }
+    }
+
+    bool Is(const TStorageStreamFrameSpan& Frame, const char* Name) const {
+        return FView.IDIs(Frame, Name, int64_t(std::strlen(Name)));
+    }
+
+private:
+    // The entries of "Pictures" and their values.
+    class TEntries : public TStorageStreamVisitor {
+    public:
+        explicit TEntries(TDataBaseVisitor& Owner) : FOwner(Owner) {}
+        TStorageStreamVisitor* Enter(const TStorageStreamFrameSpan& Frame, int Depth) override {
+            if (Depth == 1) {
+                FEntry = TEntryRead{};
+                FEntry.Frame = Frame;
+                for (bool& f : FFound)
+                    f = false;
+                return this;
+            }
+            return nullptr;
+        }
+        void Leave(const TStorageStreamFrameSpan& Frame, int Depth, bool Kept) override {
+            if (Depth == 1) {
+                if (Kept) {
+                    if (FFound[0])
+                        FEntry.FileName = FOwner.FView.Text(FValues[0]);
+                    FOwner.Entries.push_back(std::move(FEntry));
+                }
+                return;
+            }
+            if (!Kept || Frame.Group != 0)
+                return;
+            static const char* const names[] = {
+                "File name",       "Bitmap",           "Original width",       "Original height",
+                "Processed width", "Processed height", "File last modified ft"};
+            for (int k = 0; k < 7; ++k) {
+                if (FFound[k] || !FOwner.Is(Frame, names[k]))
+                    continue;
+                FFound[k] = true;
+                FValues[k] = Frame;
+                const TStorageStreamView& v = FOwner.FView;
+                switch (k) {
+                case 1:
+                    FEntry.HasBitmap = true;
+                    FEntry.BitmapOffset = Frame.PayloadOffset;
+                    FEntry.BitmapSize = Frame.PayloadSize;
+                    break;
+                case 2:
+                    FEntry.Original.Width = v.Integer32(Frame);
+                    break;
+                case 3:
+                    FEntry.Original.Height = v.Integer32(Frame);
+                    break;
+                case 4:
+                    FEntry.Processed.Width = v.Integer32(Frame);
+                    break;
+                case 5:
+                    FEntry.Processed.Height = v.Integer32(Frame);
+                    break;
+                case 6:
+                    FEntry.LastModified = v.IntegerU64(Frame);
+                    break;
+                }
+                break;
+            }
+        }
+
+    private:
+        TDataBaseVisitor& FOwner;
+        TEntryRead FEntry;
+        TStorageStreamFrameSpan FValues[7];
+        bool FFound[7] = {};
+    };
+
+    const TStorageStreamView& FView;
+    TEntries FEntries;
+    bool FPicturesOpen = false;
+};
+
+} // namespace
+
 bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNames& FileNames,
                          TPictureObjects& PictureObjects, int32_t NeededWidth, int32_t NeededHeight,
                          QString& RootFolder, int32_t& Width, int32_t& Height,
                          const TPictureDataBaseProgress& Progress) {
-    TStorageStream ss(QStringLiteral("LKWD"));
-    std::memcpy(ss.OpenFilterID.data(), "LKWD", 4);
-    const int32_t code = ss.LoadFromFile(FileName, true);
+    // The pictures are read where they lie in the mapped file; the mapping lives as long as a
+    // bitmap borrows from it.
+    const std::shared_ptr<const TStorageStreamMapping> file = TStorageStreamMapping::Open(FileName);
+    if (!file)
+        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorOpeningFile));
+    TStorageStreamView view(file->Data(), file->Size());
+    const TSSFID filter = StorageStreamSSFID("LKWD");
+    const int32_t code = view.ReadHeader(&filter);
     if (code != ssrSuccess)
         throw EPictureDataBaseError(StorageStreamResultText(code));
+    TDataBaseVisitor found(view);
+    view.ReadFrames(found);
+    // A file cut short while it was read gave zeros for what was missing, not its content.
+    if (file->Damaged())
+        throw EPictureDataBaseError(StorageStreamResultText(ssrErrorReadingFile));
+    auto integer = [&](int k) {
+        return found.TopFound[k] ? view.Integer32(found.TopFrames[k]) : 0;
+    };
+    auto text = [&](int k) {
+        return found.TopFound[k] ? view.Text(found.TopFrames[k]) : QString();
+    };
 
-    Width = ss.GetInteger32(FramePictureWidth);
-    Height = ss.GetInteger32(FramePictureHeight);
-    if (ss.MinorVersion < 2)
+    Width = integer(TDataBaseVisitor::PictureWidth);
+    Height = integer(TDataBaseVisitor::PictureHeight);
+    if (view.MinorVersion < 2)
         throw EPictureDataBaseError(
             QStringLiteral("Picture database version is not supported, please re-create this "
                            "picture database: ") +
@@ -169,47 +325,60 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
                            "used in the database are ") +
             QString::number(Width) + QStringLiteral(" x ") + QString::number(Height));
 
-    DataBaseName = ss.GetText(FrameDatabaseName);
+    DataBaseName = text(TDataBaseVisitor::DatabaseName);
     if (IsBlank(DataBaseName))
         DataBaseName = QString::fromLatin1(UnnamedPictureDataBase);
-    RootFolder = ss.GetText(FrameRootFolder);
+    RootFolder = text(TDataBaseVisitor::RootFolder);
 
-    const int32_t count = ss.GetInteger32(FramePicturesCount);
+    const int32_t count = integer(TDataBaseVisitor::PicturesCount);
     if (count < 0)
         Damaged(FileName, QStringLiteral("negative pictures count"));
-    TStorageStreamFrame* pictures = ss.FindFrame(FramePictures);
+    const bool pictures = found.TopFound[TDataBaseVisitor::Pictures];
+    std::vector<TEntryRead>& entries = found.Entries;
     // The arrays are never sized past the entries the file holds, whatever count it claims.
-    const int64_t present = pictures ? int64_t(pictures->Frames.size()) : 0;
+    const int64_t present = pictures ? int64_t(entries.size()) : 0;
     const int32_t sized = int32_t(std::min<int64_t>(count, present));
     FileNames.resize(sized);
     PictureObjects.clear();
     PictureObjects.resize(size_t(sized));
 
+    // Entries out of order are found by name, the first of each name, as a load finds them.
+    QHash<QString, size_t> byName;
+    bool named = false;
+    auto entryNamed = [&](int32_t i) -> TEntryRead* {
+        if (!named)
+            for (size_t k = entries.size(); k-- > 0;)
+                if (entries[k].Frame.Group == 0)
+                    byName.insert(view.ID(entries[k].Frame), k);
+        named = true;
+        const auto it = byName.constFind(QString::number(i));
+        return it == byName.constEnd() ? nullptr : &entries[*it];
+    };
+
     for (int32_t i = 0; i < count; ++i) {
         if (!pictures || present < int64_t(i) + 1)
             Damaged(FileName, QStringLiteral("entry %1 of %2 is missing").arg(i).arg(count));
-        const QString id = QString::number(i);
-        TStorageStreamFrame* entry = pictures->Frames[size_t(i)].get();
-        if (entry->ID != id)
-            entry = pictures->FindFrame(id);
+        char digits[16];
+        const int length = std::snprintf(digits, sizeof digits, "%d", i);
+        TEntryRead* entry = &entries[size_t(i)];
+        if (!view.IDIs(entry->Frame, digits, length))
+            entry = entryNamed(i);
         if (!entry)
             Damaged(FileName, QStringLiteral("entry %1 of %2 is missing").arg(i).arg(count));
 
-        FileNames[i] = entry->GetText(FrameFileName);
+        FileNames[i] = entry->FileName;
         if (Progress && !Progress(0, i, count - 1, FileNames[i]))
             return false;
 
         TLumoObject& o = PictureObjects[size_t(i)];
-        TStorageStreamFrame* bitmap = entry->FindFrame(FrameBitmap);
-        if (!bitmap)
+        if (!entry->HasBitmap)
             Damaged(FileName, QStringLiteral("entry %1 has no bitmap").arg(i));
-        const int32_t w = entry->GetInteger32(FrameProcessedWidth);
-        const int32_t h = entry->GetInteger32(FrameProcessedHeight);
-        const int64_t payload = bitmap->PayloadSize();
+        const int32_t w = entry->Processed.Width;
+        const int32_t h = entry->Processed.Height;
+        const int64_t payload = entry->BitmapSize;
         // A bitmap larger than its payload is refused rather than invented. Compared by
         // division: the product of two stored sides can exceed 64 bits.
         const bool fits = w >= 0 && h >= 0 && (w == 0 || h == 0 || int64_t(w) <= payload / 4 / h);
-        const int64_t needed = fits && w > 0 && h > 0 ? int64_t(w) * int64_t(h) * 4 : 0;
         if (!fits)
             Damaged(FileName, QStringLiteral("the bitmap of entry %1 does not fit its %2 x %3 "
                                              "dimensions")
@@ -217,15 +386,10 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
                                   .arg(w)
                                   .arg(h));
         o.ImageObject = std::make_unique<TLumoImageObject>();
-        o.ImageObject->Bitmap.SetSize(w, h);
-        if (needed > 0) {
-            const QByteArray bytes = bitmap->Payload();
-            std::memcpy(o.ImageObject->Bitmap.Bits.data(), bytes.constData(), size_t(needed));
-        }
-        o.OriginalDimensions = {entry->GetInteger32(FrameOriginalWidth),
-                                entry->GetInteger32(FrameOriginalHeight)};
+        o.ImageObject->Bitmap.Borrow(w, h, file->Data() + entry->BitmapOffset, file);
+        o.OriginalDimensions = entry->Original;
         o.ProcessedDimensions = {w, h};
-        o.FileLastModifiedTFileTime = entry->GetIntegerU64(FrameLastModified);
+        o.FileLastModifiedTFileTime = entry->LastModified;
     }
     return true;
 }

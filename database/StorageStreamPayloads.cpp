@@ -51,16 +51,16 @@ QString ReadString(const QByteArray& P, qsizetype& Pos, int Encoding) {
                 Pos += 2;
             }
         }
-        QString out;
-        while (Pos + 1 < n) {
-            const char16_t u = bigEndian ? char16_t((b[Pos] << 8) | b[Pos + 1])
-                                         : char16_t(b[Pos] | (b[Pos + 1] << 8));
-            Pos += 2;
-            if (u == 0)
-                return out;
-            out.append(QChar(u));
-        }
-        Pos = n; // an odd last byte is no unit
+        // Units up to a zero unit, taken over whole.
+        qsizetype end = Pos;
+        while (end + 1 < n && (b[end] | b[end + 1]) != 0)
+            end += 2;
+        QString out((end - Pos) / 2, Qt::Uninitialized);
+        if (bigEndian)
+            qFromBigEndian<quint16>(b + Pos, out.size(), out.data());
+        else
+            qFromLittleEndian<quint16>(b + Pos, out.size(), out.data());
+        Pos = end + 1 < n ? end + 2 : n; // the zero unit is consumed; an odd last byte is no unit
         return out;
     }
     const qsizetype start = Pos;
@@ -362,6 +362,11 @@ TStorageStreamFrame* TStorageStreamFrame::SetFloat64(double V) {
 }
 
 // ---- getters
+
+QString StorageStreamText(const uint8_t* Data, qsizetype Size) {
+    return ReadStrings(QByteArray::fromRawData(reinterpret_cast<const char*>(Data), Size))
+        .join(QStringLiteral("\r\n"));
+}
 
 QString TStorageStreamFrame::GetText() const {
     return ReadStrings(Payload()).join(QStringLiteral("\r\n"));

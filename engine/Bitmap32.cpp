@@ -1,5 +1,64 @@
 #include "engine/Bitmap32.h"
 
+TBitmap32Pixels& TBitmap32Pixels::operator=(const TBitmap32Pixels& Other) {
+    if (this == &Other)
+        return *this;
+    FHolder = Other.FHolder;
+    if (FHolder) {
+        FOwn.clear();
+        FOwn.shrink_to_fit();
+        FData = Other.FData;
+    } else {
+        FOwn = Other.FOwn;
+        FData = FOwn.data();
+    }
+    FSize = Other.FSize;
+    return *this;
+}
+
+TBitmap32Pixels& TBitmap32Pixels::operator=(TBitmap32Pixels&& Other) noexcept {
+    if (this == &Other)
+        return *this;
+    FOwn = std::move(Other.FOwn);
+    FHolder = std::move(Other.FHolder);
+    FData = FHolder ? Other.FData : FOwn.data();
+    FSize = Other.FSize;
+    Other.FOwn.clear();
+    Other.FHolder.reset();
+    Other.FData = Other.FOwn.data();
+    Other.FSize = 0;
+    return *this;
+}
+
+void TBitmap32Pixels::assign(size_t Count, uint32_t Value) {
+    FHolder.reset();
+    FOwn.assign(Count, Value);
+    FData = FOwn.data();
+    FSize = Count;
+}
+
+void TBitmap32Pixels::Borrow(const void* Pixels, size_t Count, std::shared_ptr<const void> Holder) {
+    if (Count == 0 || !Holder) {
+        assign(0, 0);
+        return;
+    }
+    FOwn.clear();
+    FOwn.shrink_to_fit();
+    FHolder = std::move(Holder);
+    FData = static_cast<const uint32_t*>(Pixels);
+    FSize = Count;
+}
+
+void TBitmap32Pixels::Own() {
+    if (!FHolder)
+        return;
+    FOwn.resize(FSize);
+    if (FSize)
+        std::memcpy(FOwn.data(), FData, FSize * 4);
+    FHolder.reset();
+    FData = FOwn.data();
+}
+
 void TBitmap32::SetSize(int32_t w, int32_t h) {
     if (w <= 0 || h <= 0) {
         w = 0;
@@ -8,4 +67,15 @@ void TBitmap32::SetSize(int32_t w, int32_t h) {
     Width = w;
     Height = h;
     Bits.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
+}
+
+void TBitmap32::Borrow(int32_t w, int32_t h, const void* Pixels,
+                       std::shared_ptr<const void> Holder) {
+    if (w <= 0 || h <= 0 || !Holder) {
+        SetSize(0, 0);
+        return;
+    }
+    Width = w;
+    Height = h;
+    Bits.Borrow(Pixels, static_cast<size_t>(w) * static_cast<size_t>(h), std::move(Holder));
 }

@@ -4,27 +4,96 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
+
+// The pixels of a bitmap: memory of their own, or memory they borrow read-only (the pictures of
+// an opened picture database file) and keep alive through a holder. Reading never copies; the
+// first change copies borrowed pixels into memory of their own. Borrowed pixels may start at
+// any byte, so they are read with unaligned loads (operator[], memcpy, vector loads).
+class TBitmap32Pixels {
+public:
+    TBitmap32Pixels() = default;
+    TBitmap32Pixels(const TBitmap32Pixels& Other) { *this = Other; }
+    TBitmap32Pixels(TBitmap32Pixels&& Other) noexcept { *this = std::move(Other); }
+    TBitmap32Pixels& operator=(const TBitmap32Pixels& Other);
+    TBitmap32Pixels& operator=(TBitmap32Pixels&& Other) noexcept;
+
+    size_t size() const { return FSize; }
+    bool empty() const { return FSize == 0; }
+    const uint32_t* data() const { return FData; }
+    uint32_t* data() {
+        Own();
+        return FOwn.data();
+    }
+    uint32_t operator[](size_t Index) const {
+        uint32_t v;
+        std::memcpy(&v, FData + Index, sizeof v);
+        return v;
+    }
+    uint32_t& operator[](size_t Index) {
+        Own();
+        return FOwn[Index];
+    }
+    uint32_t* begin() { return data(); }
+    uint32_t* end() { return data() + FSize; }
+    // Count pixels of Value, of memory of their own.
+    void assign(size_t Count, uint32_t Value);
+    // Count pixels at Pixels, borrowed as long as Holder lives; nothing is copied.
+    void Borrow(const void* Pixels, size_t Count, std::shared_ptr<const void> Holder);
+    bool Borrowed() const { return FHolder != nullptr; }
+
+    bool operator==(const TBitmap32Pixels& Other) const {
+        return FSize == Other.FSize &&
+               (FSize == 0 || std::memcmp(FData, Other.FData, FSize * 4) == 0);
+    }
+    operator std::vector<uint32_t>() const {
+        std::vector<uint32_t> out(FSize);
+        if (FSize)
+            std::memcpy(out.data(), FData, FSize * 4);
+        return out;
+    }
+
+private:
+    void Own();
+    std::vector<uint32_t> FOwn;
+    const uint32_t* FData = nullptr;
+    size_t FSize = 0;
+    std::shared_ptr<const void> FHolder;
+};
 
 class TBitmap32 {
 public:
     int32_t Width = 0;
     int32_t Height = 0;
-    std::vector<uint32_t> Bits;
+    TBitmap32Pixels Bits;
 
     // Resizes to w x h with every pixel 0; a non-positive side gives the empty bitmap.
     void SetSize(int32_t w, int32_t h);
+    // Shows w x h pixels stored at Pixels, rows top-down, without copying them; Holder keeps the
+    // memory alive. A non-positive side gives the empty bitmap.
+    void Borrow(int32_t w, int32_t h, const void* Pixels, std::shared_ptr<const void> Holder);
     void Clear() { SetSize(0, 0); }
     bool Empty() const { return Width <= 0 || Height <= 0; }
 
+    // Changing a row copies borrowed pixels first. A row read through the const form may not
+    // be 4-byte aligned when the pixels are borrowed: read it with memcpy or unaligned loads.
     uint32_t* ScanLine(int32_t y) { return Bits.data() + static_cast<size_t>(y) * Width; }
     const uint32_t* ScanLine(int32_t y) const {
         return Bits.data() + static_cast<size_t>(y) * Width;
     }
-    uint32_t Pixel(int32_t x, int32_t y) const { return ScanLine(y)[x]; }
+    uint32_t Pixel(int32_t x, int32_t y) const { return Bits[static_cast<size_t>(y) * Width + x]; }
     void SetPixel(int32_t x, int32_t y, uint32_t c) { ScanLine(y)[x] = c; }
     size_t ByteSize() const { return Bits.size() * sizeof(uint32_t); }
 };
+
+// A pixel read from memory of any alignment.
+inline uint32_t LoadPixel(const uint32_t* At) {
+    uint32_t v;
+    std::memcpy(&v, At, sizeof v);
+    return v;
+}
 
 constexpr uint32_t Color32(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
     return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);

@@ -62,7 +62,7 @@ inline bool PixelPassesTolerance(uint32_t t, int32_t cx, const TNeighbourRows& r
             const int32_t sx = cx + c - 1;
             if (sx < 0 || sx >= wi)
                 continue;
-            if (WithinTolerance(row[sx], t, tol))
+            if (WithinTolerance(LoadPixel(row + sx), t, tol))
                 return true;
         }
     }
@@ -81,9 +81,10 @@ inline int PassCount4(__m128i pass) {
 }
 #endif
 
-// Failing pixels of one template row at placement column x under the tolerance test. The verdict
-// of a pixel does not depend on the order its neighbours are tried in, so the centre goes first
-// and the interior of the row is tested four pixels at a time.
+// Failing pixels of one template row at placement column x under the tolerance test. Rows may
+// start at any byte (pictures borrowed from a database file), so pixels are loaded unaligned. The
+// verdict of a pixel does not depend on the order its neighbours are tried in, so the centre goes
+// first and the interior of the row is tested four pixels at a time.
 int32_t RowFailsTolerance(const uint32_t* t, int32_t wf, int32_t x, const TNeighbourRows& rows,
                           int32_t wi, TNeighbourMask mask, const TTolerance& tol) {
     int32_t fails = 0;
@@ -100,7 +101,7 @@ int32_t RowFailsTolerance(const uint32_t* t, int32_t wf, int32_t x, const TNeigh
         lo = hi = wf;
 
     for (int32_t j = 0; j < lo; ++j)
-        fails += !PixelPassesTolerance(t[j], x + j, rows, wi, mask, tol);
+        fails += !PixelPassesTolerance(LoadPixel(t + j), x + j, rows, wi, mask, tol);
 
     int32_t j = lo;
 #if defined(__SSE2__)
@@ -133,14 +134,14 @@ int32_t RowFailsTolerance(const uint32_t* t, int32_t wf, int32_t x, const TNeigh
     }
 #endif
     for (; j < wf; ++j)
-        fails += !PixelPassesTolerance(t[j], x + j, rows, wi, mask, tol);
+        fails += !PixelPassesTolerance(LoadPixel(t + j), x + j, rows, wi, mask, tol);
     return fails;
 }
 
 int32_t RowFailsExact(const uint32_t* t, const uint32_t* s, int32_t wf) {
     int32_t fails = 0;
     for (int32_t j = 0; j < wf; ++j)
-        fails += t[j] != s[j];
+        fails += LoadPixel(t + j) != LoadPixel(s + j);
     return fails;
 }
 
@@ -148,15 +149,16 @@ int32_t RowFailsAlphaTolerance(const uint32_t* t, const uint32_t* s, int32_t wf,
                                const TTolerance& tol) {
     int32_t fails = 0;
     for (int32_t j = 0; j < wf; ++j) {
-        const int ta = AlphaOf(t[j]);
+        const uint32_t tp = LoadPixel(t + j), sp = LoadPixel(s + j);
+        const int ta = AlphaOf(tp);
         if (ta == 0)
             continue;
         const int slack = 255 - ta;
         auto absDiff = [](int a, int b) { return a > b ? a - b : b - a; };
-        if (absDiff(AlphaOf(s[j]), ta) > tol.A + slack ||
-            absDiff(RedOf(s[j]), RedOf(t[j])) > tol.R + slack ||
-            absDiff(GreenOf(s[j]), GreenOf(t[j])) > tol.G + slack ||
-            absDiff(BlueOf(s[j]), BlueOf(t[j])) > tol.B + slack)
+        if (absDiff(AlphaOf(sp), ta) > tol.A + slack ||
+            absDiff(RedOf(sp), RedOf(tp)) > tol.R + slack ||
+            absDiff(GreenOf(sp), GreenOf(tp)) > tol.G + slack ||
+            absDiff(BlueOf(sp), BlueOf(tp)) > tol.B + slack)
             ++fails;
     }
     return fails;
