@@ -197,14 +197,13 @@ public:
         }
         if (!Kept || Frame.Group != 0)
             return;
-        static const char* const names[Top] = {"Database name",  "Root folder",    "Picture width",
+        static const TStorageStreamNames names{"Database name",  "Root folder",    "Picture width",
                                                "Picture height", "Pictures count", "Pictures"};
-        for (int k = 0; k < Top; ++k)
-            if (!TopFound[k] && Is(Frame, names[k])) {
-                TopFound[k] = true;
-                TopFrames[k] = Frame;
-                break;
-            }
+        const int k = names.Find(FView, Frame);
+        if (k >= 0 && !TopFound[k]) {
+            TopFound[k] = true;
+            TopFrames[k] = Frame;
+        }
     }
 
     bool Is(const TStorageStreamFrameSpan& Frame, const char* Name) const {
@@ -237,12 +236,11 @@ private:
             }
             if (!Kept || Frame.Group != 0)
                 return;
-            static const char* const names[] = {
+            static const TStorageStreamNames names{
                 "File name",       "Bitmap",           "Original width",       "Original height",
                 "Processed width", "Processed height", "File last modified ft"};
-            for (int k = 0; k < 7; ++k) {
-                if (FFound[k] || !FOwner.Is(Frame, names[k]))
-                    continue;
+            const int k = names.Find(FOwner.FView, Frame);
+            if (k >= 0 && !FFound[k]) {
                 FFound[k] = true;
                 FValues[k] = Frame;
                 const TStorageStreamView& v = FOwner.FView;
@@ -268,7 +266,6 @@ private:
                     FEntry.LastModified = v.IntegerU64(Frame);
                     break;
                 }
-                break;
             }
         }
 
@@ -358,8 +355,11 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
     for (int32_t i = 0; i < count; ++i) {
         if (!pictures || present < int64_t(i) + 1)
             Damaged(FileName, QStringLiteral("entry %1 of %2 is missing").arg(i).arg(count));
-        char digits[16];
-        const int length = std::snprintf(digits, sizeof digits, "%d", i);
+        char digits[12];
+        int length = 0;
+        for (int32_t rest = i; length == 0 || rest > 0; rest /= 10)
+            digits[length++] = char('0' + rest % 10);
+        std::reverse(digits, digits + length);
         TEntryRead* entry = &entries[size_t(i)];
         if (!view.IDIs(entry->Frame, digits, length))
             entry = entryNamed(i);

@@ -2,6 +2,10 @@
 
 #include <QtEndian>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
@@ -64,6 +68,21 @@ bool TStorageStreamView::ReadID(int64_t& Pos, int64_t Limit, TStorageStreamFrame
         }
         return false;
     }
+#if defined(__SSE2__)
+    // Eight units at a time: most IDs end within the first sixteen bytes.
+    const __m128i zero = _mm_setzero_si128();
+    while (Pos + 16 <= Limit) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(FData + Pos));
+        const unsigned ends = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi16(units, zero)));
+        if (ends) {
+            const int at = __builtin_ctz(ends); // the low byte of the first zero unit
+            Frame.IDLength = Pos + at - Frame.IDOffset;
+            Pos += at + 2;
+            return true;
+        }
+        Pos += 16;
+    }
+#endif
     while (Pos + 2 <= Limit) {
         const bool zero = (FData[Pos] | FData[Pos + 1]) == 0;
         Pos += 2;
@@ -83,9 +102,14 @@ bool TStorageStreamView::IDValid(const TStorageStreamFrameSpan& Frame) const {
     if (Frame.IDLength == 0)
         return false;
     const uint8_t* u = FData + Frame.IDOffset;
-    for (int64_t k = 0; k + 3 < Frame.IDLength; k += 2)
-        if (u[k] == '\r' && u[k + 1] == 0 && u[k + 2] == '\n' && u[k + 3] == 0)
+    const uint8_t* end = u + Frame.IDLength;
+    // A carriage return unit followed by a line feed unit; carriage returns are rare.
+    for (const uint8_t* cr = u;
+         (cr = static_cast<const uint8_t*>(std::memchr(cr, '\r', size_t(end - cr)))) != nullptr;
+         ++cr) {
+        if ((cr - u) % 2 == 0 && cr + 3 < end && cr[1] == 0 && cr[2] == '\n' && cr[3] == 0)
             return false;
+    }
     return true;
 }
 
@@ -207,4 +231,31 @@ uint64_t TStorageStreamView::IntegerU64(const TStorageStreamFrameSpan& Frame) co
 
 QString TStorageStreamView::Text(const TStorageStreamFrameSpan& Frame) const {
     return StorageStreamText(Payload(Frame), qsizetype(Frame.PayloadSize));
+}
+
+TStorageStreamNames::TStorageStreamNames(std::initializer_list<const char*> Names) : FNames(Names) {
+    for (const char* name : Names) {
+        QByteArray units;
+        for (const char* c = name; *c; ++c) {
+            units.append(*c);
+            units.append('\0');
+        }
+        FUnits.push_back(units);
+    }
+}
+
+int TStorageStreamNames::Find(const TStorageStreamView& View,
+                              const TStorageStreamFrameSpan& Frame) const {
+    if (View.UTF8Names) {
+        for (size_t k = 0; k < FNames.size(); ++k)
+            if (View.IDIs(Frame, FNames[k], int64_t(std::strlen(FNames[k]))))
+                return int(k);
+        return -1;
+    }
+    const uint8_t* id = View.Bytes(Frame.IDOffset);
+    for (size_t k = 0; k < FUnits.size(); ++k)
+        if (FUnits[k].size() == Frame.IDLength &&
+            std::memcmp(FUnits[k].constData(), id, size_t(Frame.IDLength)) == 0)
+            return int(k);
+    return -1;
 }

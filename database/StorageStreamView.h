@@ -7,9 +7,12 @@
 
 #include "database/StorageStreamTypes.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
+#include <initializer_list>
+#include <vector>
 
 // One frame as it lies in the memory; offsets count from the container's first byte.
 struct TStorageStreamFrameSpan {
@@ -54,6 +57,7 @@ public:
     bool IDIs(const TStorageStreamFrameSpan& Frame, const char* Name, int64_t NameLength) const;
     // The ID as text.
     QString ID(const TStorageStreamFrameSpan& Frame) const;
+    const uint8_t* Bytes(int64_t Offset) const { return FData + Offset; }
     // The getters of the container on a frame's payload.
     const uint8_t* Payload(const TStorageStreamFrameSpan& Frame) const {
         return FData + Frame.PayloadOffset;
@@ -73,6 +77,18 @@ private:
     const uint8_t* FData;
     int64_t FSize;
     int64_t FFramesStart = 0;
+};
+
+// A few plain ASCII frame names, looked up by a frame's ID bytes.
+class TStorageStreamNames {
+public:
+    TStorageStreamNames(std::initializer_list<const char*> Names);
+    // The index of the frame's ID among the names, or -1.
+    int Find(const TStorageStreamView& View, const TStorageStreamFrameSpan& Frame) const;
+
+private:
+    std::vector<QByteArray> FUnits; // each name as UTF-16LE
+    std::vector<const char*> FNames;
 };
 
 // The text of a text payload, as the container's GetText reads it.
