@@ -352,6 +352,19 @@ void LoadDataBase(benchmark::State& State, int64_t Count) {
     State.counters["MB_per_s"] =
         benchmark::Counter(FileMB(file), benchmark::Counter::kIsIterationInvariantRate);
     State.counters["heap_growth_MB"] = anon.Growth();
+    State.counters["resident_MB"] = StatusMB("VmRSS");
+    // What closing a database gives back, measured on a copy read for this purpose.
+    const double anonBefore = StatusMB("RssAnon"), residentBefore = StatusMB("VmRSS");
+    {
+        TPictureDataBase d;
+        ReadPictureDataBase(file, d.DataBaseName, d.FileNames, d.PictureObjects, 0, 0,
+                            d.RootFolder, d.Dimensions.Width, d.Dimensions.Height, nullptr);
+        for (const TLumoObject& o : d.PictureObjects) // every page of the file in use
+            benchmark::DoNotOptimize(o.ImageObject->Bitmap.Pixel(0, 0));
+        State.counters["second_copy_resident_MB"] = StatusMB("VmRSS") - residentBefore;
+    }
+    State.counters["heap_left_after_close_MB"] = StatusMB("RssAnon") - anonBefore;
+    State.counters["resident_left_after_close_MB"] = StatusMB("VmRSS") - residentBefore;
 }
 
 // What the disk and the page cache give: the file read and written in 1 MiB blocks to a new

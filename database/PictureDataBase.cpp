@@ -1,8 +1,29 @@
 #include "database/PictureDataBase.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// Freeing hundreds of thousands of small blocks leaves the heap's pages with the process;
+// trimming hands every free page back.
+void ReleaseFreedMemory(size_t Freed) {
+#if defined(__GLIBC__)
+    if (Freed >= 10000)
+        malloc_trim(0);
+#else
+    (void)Freed;
+#endif
+}
+
+} // namespace
+
 void TPictureDataBase::ClearPictures() {
-    PictureObjects.clear();
-    FileNames.clear();
+    const size_t freed = PictureObjects.size();
+    PictureObjects = TPictureObjects();
+    FileNames = TFileNames();
+    ReleaseFreedMemory(freed);
 }
 
 qsizetype

@@ -13,9 +13,11 @@ public:
     TPictureDataBase() = default;
     TPictureDataBase(const TPictureDataBase&) = delete;
     TPictureDataBase& operator=(const TPictureDataBase&) = delete;
+    ~TPictureDataBase() { ClearPictures(); }
 
     // Releases every picture and empties both arrays; the name, file name, root folder and
-    // dimensions stay.
+    // dimensions stay. The memory of a large database goes back to the system, not only to
+    // the heap.
     void ClearPictures();
     // Removes, in one pass that keeps the order of the rest, every entry whose file name
     // Remove picks; returns how many went.

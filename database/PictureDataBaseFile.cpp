@@ -131,7 +131,7 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
             out.WriteFrameStart(QString::number(i), ssftUnknown, 0, EntryChildrenLength(path, bmp));
             WriteValue(out, FrameFileName, ssftText, StorageStreamTextPayload(path));
             out.WriteFrameStart(FrameBitmap, ssftBinary, int64_t(bmp.ByteSize()));
-            out.WriteBytes(bmp.Bits.data(), int64_t(bmp.ByteSize()));
+            out.WriteBytes(bmp.Bits.InPlace(), int64_t(bmp.ByteSize()));
             WriteValue(out, FrameOriginalWidth, ssftInteger32,
                        StorageStreamInteger32Payload(o.OriginalDimensions.Width));
             WriteValue(out, FrameOriginalHeight, ssftInteger32,

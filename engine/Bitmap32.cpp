@@ -1,8 +1,28 @@
 #include "engine/Bitmap32.h"
 
+const uint32_t* TBitmap32Pixels::data() const {
+    if (!FHolder || reinterpret_cast<uintptr_t>(FData) % alignof(uint32_t) == 0)
+        return FData;
+    uint32_t* aligned = FAligned.load(std::memory_order_acquire);
+    if (aligned)
+        return aligned;
+    auto* copy = new uint32_t[FSize];
+    std::memcpy(copy, FData, FSize * 4);
+    // Two readers at once: the first copy stays, the other is dropped.
+    if (FAligned.compare_exchange_strong(aligned, copy, std::memory_order_acq_rel))
+        return copy;
+    delete[] copy;
+    return aligned;
+}
+
+void TBitmap32Pixels::DropAligned() {
+    delete[] FAligned.exchange(nullptr);
+}
+
 TBitmap32Pixels& TBitmap32Pixels::operator=(const TBitmap32Pixels& Other) {
     if (this == &Other)
         return *this;
+    DropAligned();
     FHolder = Other.FHolder;
     if (FHolder) {
         FOwn.clear();
@@ -19,6 +39,8 @@ TBitmap32Pixels& TBitmap32Pixels::operator=(const TBitmap32Pixels& Other) {
 TBitmap32Pixels& TBitmap32Pixels::operator=(TBitmap32Pixels&& Other) noexcept {
     if (this == &Other)
         return *this;
+    DropAligned();
+    FAligned.store(Other.FAligned.exchange(nullptr));
     FOwn = std::move(Other.FOwn);
     FHolder = std::move(Other.FHolder);
     FData = FHolder ? Other.FData : FOwn.data();
@@ -31,6 +53,7 @@ TBitmap32Pixels& TBitmap32Pixels::operator=(TBitmap32Pixels&& Other) noexcept {
 }
 
 void TBitmap32Pixels::assign(size_t Count, uint32_t Value) {
+    DropAligned();
     FHolder.reset();
     FOwn.assign(Count, Value);
     FData = FOwn.data();
@@ -42,6 +65,7 @@ void TBitmap32Pixels::Borrow(const void* Pixels, size_t Count, std::shared_ptr<c
         assign(0, 0);
         return;
     }
+    DropAligned();
     FOwn.clear();
     FOwn.shrink_to_fit();
     FHolder = std::move(Holder);
@@ -52,6 +76,7 @@ void TBitmap32Pixels::Borrow(const void* Pixels, size_t Count, std::shared_ptr<c
 void TBitmap32Pixels::Own() {
     if (!FHolder)
         return;
+    DropAligned();
     FOwn.resize(FSize);
     if (FSize)
         std::memcpy(FOwn.data(), FData, FSize * 4);

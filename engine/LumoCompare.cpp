@@ -174,9 +174,9 @@ int32_t TolerancePlacementMasked(const TBitmap32& in, const TBitmap32& tf, int32
         TNeighbourRows rows;
         for (int r = 0; r < 3; ++r) {
             const int32_t sy = y + i + r - 1;
-            rows.Row[r] = (sy >= 0 && sy < hi) ? in.ScanLine(sy) : nullptr;
+            rows.Row[r] = (sy >= 0 && sy < hi) ? in.ScanLineInPlace(sy) : nullptr;
         }
-        const int32_t fails = RowFailsTolerance(tf.ScanLine(i), wf, x, rows, wi, mask, tol);
+        const int32_t fails = RowFailsTolerance(tf.ScanLineInPlace(i), wf, x, rows, wi, mask, tol);
         // The ceiling is tested after each failing pixel; a count only grows, so testing it
         // once per row that had failures gives the same verdict.
         counter += fails;
@@ -279,11 +279,11 @@ bool PlacementMatches(const TBitmap32& in, const TBitmap32& tf, const TLumoProce
 
     int32_t counter = 0;
     for (int32_t i = 0; i < hf; ++i) {
-        const uint32_t* t = tf.ScanLine(i);
+        const uint32_t* t = tf.ScanLineInPlace(i);
         const int32_t cy = y + i;
         const int32_t fails = p.CompareType == ctExact
-                                  ? RowFailsExact(t, in.ScanLine(cy) + x, wf)
-                                  : RowFailsAlphaTolerance(t, in.ScanLine(cy) + x, wf, tol);
+                                  ? RowFailsExact(t, in.ScanLineInPlace(cy) + x, wf)
+                                  : RowFailsAlphaTolerance(t, in.ScanLineInPlace(cy) + x, wf, tol);
         counter += fails;
         if (fails > 0 && counter > ceiling)
             return false;

@@ -138,11 +138,11 @@ LOOKWISE_AVX2 int32_t TolerancePlacementAVX2(const TBitmap32& In, const TBitmap3
 
     int32_t counter = 0;
     for (int32_t i = 0; i < hf; ++i) {
-        const uint32_t* t = For.ScanLine(i);
+        const uint32_t* t = For.ScanLineInPlace(i);
         const uint32_t* rows[3];
         for (int r = 0; r < 3; ++r) {
             const int32_t sy = Y + i + r - 1;
-            rows[r] = (sy >= 0 && sy < hi) ? In.ScanLine(sy) : nullptr;
+            rows[r] = (sy >= 0 && sy < hi) ? In.ScanLineInPlace(sy) : nullptr;
         }
         int32_t fails = 0;
         int edge = 0;

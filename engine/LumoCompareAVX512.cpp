@@ -137,11 +137,11 @@ LOOKWISE_AVX512 int32_t TolerancePlacementAVX512(const TBitmap32& In, const TBit
 
     int32_t counter = 0;
     for (int32_t i = 0; i < hf; ++i) {
-        const uint32_t* t = For.ScanLine(i);
+        const uint32_t* t = For.ScanLineInPlace(i);
         const uint32_t* rows[3];
         for (int r = 0; r < 3; ++r) {
             const int32_t sy = Y + i + r - 1;
-            rows[r] = (sy >= 0 && sy < hi) ? In.ScanLine(sy) : nullptr;
+            rows[r] = (sy >= 0 && sy < hi) ? In.ScanLineInPlace(sy) : nullptr;
         }
         int32_t fails = 0;
         int edge = 0;

@@ -32,7 +32,7 @@ inline QByteArray ReferencePictureDataBaseBytes(const QString& DataBaseName,
         entry->AddFrame(QStringLiteral("File name"))->SetText(FileNames[i]);
         entry->AddFrame(QStringLiteral("Bitmap"))
             ->SetBytes(
-                QByteArray(reinterpret_cast<const char*>(b.ScanLine(0)), qsizetype(b.ByteSize())));
+                QByteArray(reinterpret_cast<const char*>(b.Bits.InPlace()), qsizetype(b.ByteSize())));
         entry->AddFrame(QStringLiteral("Original width"))->SetInteger32(o.OriginalDimensions.Width);
         entry->AddFrame(QStringLiteral("Original height"))
             ->SetInteger32(o.OriginalDimensions.Height);

@@ -38,14 +38,21 @@ TEST(Bitmap32, BorrowedPixelsAreReadInPlaceAndCopiedOnlyToChange) {
     view.Borrow(7, 5, memory->At(), memory);
     const TBitmap32& reader = view;
     EXPECT_TRUE(view.Bits.Borrowed());
-    EXPECT_EQ(static_cast<const void*>(reader.ScanLine(0)), memory->At());
+    EXPECT_EQ(static_cast<const void*>(reader.ScanLineInPlace(0)), memory->At());
     EXPECT_EQ(reader.Bits, source.Bits);
     EXPECT_EQ(reader.Pixel(6, 4), source.Pixel(6, 4));
+    EXPECT_EQ(std::vector<uint32_t>(reader.Bits.begin(), reader.Bits.end()),
+              std::vector<uint32_t>(source.Bits));
+    // Code that reads rows through plain pointers gets aligned pixels, copied once.
+    const uint32_t* aligned = reader.ScanLine(0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 4, 0u);
+    EXPECT_EQ(std::memcmp(aligned, source.ScanLine(0), source.ByteSize()), 0);
+    EXPECT_EQ(reader.ScanLine(4), aligned + 4 * 7);
+    EXPECT_TRUE(view.Bits.Borrowed());
 
     // A copy shares the borrowed pixels; a change copies them first and leaves the file alone.
     TBitmap32 copy = view;
-    EXPECT_EQ(static_cast<const void*>(static_cast<const TBitmap32&>(copy).ScanLine(0)),
-              memory->At());
+    EXPECT_EQ(static_cast<const void*>(copy.ScanLineInPlace(0)), memory->At());
     copy.SetPixel(0, 0, 0x12345678u);
     EXPECT_FALSE(copy.Bits.Borrowed());
     EXPECT_EQ(copy.Pixel(0, 0), 0x12345678u);
