@@ -157,15 +157,36 @@ namespace {
 
 // The values of one entry frame of "Pictures", as a load of the file would give them.
 struct TEntryRead {
-    TStorageStreamFrameSpan Frame;
     QString FileName;
-    bool HasBitmap = false;
+    int64_t IDOffset = 0; // the entry frame's ID and group, for finding entries by name
+    int64_t IDLength = 0;
+    int64_t Group = 0;
     int64_t BitmapOffset = 0;
     int64_t BitmapSize = 0;
     TLumoDimensions Original;
     TLumoDimensions Processed;
     uint64_t LastModified = 0;
+    bool HasBitmap = false;
+    bool NamedByPosition = false; // its ID is the decimal of its place among the entries
 };
+
+// The decimal digits of a non-negative number.
+int Digits(int64_t Number, char (&Out)[24]) {
+    int length = 0;
+    do {
+        Out[length++] = char('0' + Number % 10);
+        Number /= 10;
+    } while (Number > 0);
+    std::reverse(Out, Out + length);
+    return length;
+}
+
+TStorageStreamFrameSpan IDSpan(const TEntryRead& Entry) {
+    TStorageStreamFrameSpan span;
+    span.IDOffset = Entry.IDOffset;
+    span.IDLength = Entry.IDLength;
+    return span;
+}
 
 // Collects, in one pass over the file, the frames a load would keep that the reader asks for:
 // the first of each top-level value, and every entry of the first "Pictures" frame with the
@@ -218,7 +239,13 @@ private:
         TStorageStreamVisitor* Enter(const TStorageStreamFrameSpan& Frame, int Depth) override {
             if (Depth == 1) {
                 FEntry = TEntryRead{};
-                FEntry.Frame = Frame;
+                FEntry.IDOffset = Frame.IDOffset;
+                FEntry.IDLength = Frame.IDLength;
+                FEntry.Group = Frame.Group;
+                // Compared while the ID is at hand, so the entries need not be read again.
+                char digits[24];
+                const int length = Digits(int64_t(FOwner.Entries.size()), digits);
+                FEntry.NamedByPosition = FOwner.FView.IDIs(Frame, digits, length);
                 for (bool& f : FFound)
                     f = false;
                 return this;
@@ -345,8 +372,8 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
     auto entryNamed = [&](int32_t i) -> TEntryRead* {
         if (!named)
             for (size_t k = entries.size(); k-- > 0;)
-                if (entries[k].Frame.Group == 0)
-                    byName.insert(view.ID(entries[k].Frame), k);
+                if (entries[k].Group == 0)
+                    byName.insert(view.ID(IDSpan(entries[k])), k);
         named = true;
         const auto it = byName.constFind(QString::number(i));
         return it == byName.constEnd() ? nullptr : &entries[*it];
@@ -355,13 +382,8 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
     for (int32_t i = 0; i < count; ++i) {
         if (!pictures || present < int64_t(i) + 1)
             Damaged(FileName, QStringLiteral("entry %1 of %2 is missing").arg(i).arg(count));
-        char digits[12];
-        int length = 0;
-        for (int32_t rest = i; length == 0 || rest > 0; rest /= 10)
-            digits[length++] = char('0' + rest % 10);
-        std::reverse(digits, digits + length);
         TEntryRead* entry = &entries[size_t(i)];
-        if (!view.IDIs(entry->Frame, digits, length))
+        if (!entry->NamedByPosition)
             entry = entryNamed(i);
         if (!entry)
             Damaged(FileName, QStringLiteral("entry %1 of %2 is missing").arg(i).arg(count));

@@ -195,6 +195,14 @@ bool TStorageStreamView::ReadFrame(int64_t& Pos, int64_t Limit, int Depth,
     }
     if (size > avail)
         return false;
+    // The frame's last bytes and the next frame lie a whole payload away (a picture of a
+    // database entry): asked for now, they arrive while this frame's own children are read.
+    if (parent && size + childArea > 1024) {
+        const uintptr_t end =
+            reinterpret_cast<uintptr_t>(FData + Pos) + uintptr_t(size + childArea);
+        for (uintptr_t at = end - 256; at <= end; at += 64)
+            __builtin_prefetch(reinterpret_cast<const void*>(at));
+    }
     f.PayloadOffset = Pos;
     f.PayloadSize = size;
     Pos += size;
