@@ -249,6 +249,7 @@ bool FoundNearCopies(int64_t Count, const QSet<QString>& Matches) {
 
 struct TRun {
     double Seconds = 0;
+    double CpuSeconds = 0; // user and system time of the process, all its threads
     double PeakMB = 0;
     int Status = -1;
     QByteArray Output;
@@ -280,6 +281,8 @@ TRun Run(const QStringList& Arguments, bool KeepOutput) {
         run.Seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         run.PeakMB = double(usage.ru_maxrss) / 1024.0;
+        run.CpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     posix_spawn_file_actions_destroy(&actions);
@@ -304,7 +307,7 @@ void SearchProcess(benchmark::State& State, int64_t Count) {
                              QStringLiteral("--database"),      file};
     const QStringList cat{QStringLiteral("/bin/cat"), file};
     Run(cat, false); // the page cache holds the file from here on
-    double best = 1e9, bestCat = 1e9, peak = 0;
+    double best = 1e9, bestCat = 1e9, peak = 0, cpu = 1e9, catCpu = 1e9;
     int64_t matches = -1;
     for (auto _ : State) {
         const TRun c = Run(cat, false);
@@ -315,6 +318,8 @@ void SearchProcess(benchmark::State& State, int64_t Count) {
         }
         bestCat = std::min(bestCat, c.Seconds);
         best = std::min(best, s.Seconds);
+        catCpu = std::min(catCpu, c.CpuSeconds);
+        cpu = std::min(cpu, s.CpuSeconds);
         peak = std::max(peak, s.PeakMB);
         matches = s.Output.count('\n');
         QSet<QString> found;
@@ -330,6 +335,9 @@ void SearchProcess(benchmark::State& State, int64_t Count) {
     State.counters["cat_s"] = bestCat;
     State.counters["search_s"] = best;
     State.counters["x_cat"] = best / bestCat;
+    // Processor time does not grow with other work on the machine as wall time does.
+    State.counters["cat_cpu_s"] = catCpu;
+    State.counters["search_cpu_s"] = cpu;
     State.counters["peak_MB"] = peak;
     State.counters["peak_over_file_MB"] = peak - fileMB;
     State.counters["matches"] = double(matches);
@@ -357,8 +365,8 @@ void LoadDataBase(benchmark::State& State, int64_t Count) {
     const double anonBefore = StatusMB("RssAnon"), residentBefore = StatusMB("VmRSS");
     {
         TPictureDataBase d;
-        ReadPictureDataBase(file, d.DataBaseName, d.FileNames, d.PictureObjects, 0, 0,
-                            d.RootFolder, d.Dimensions.Width, d.Dimensions.Height, nullptr);
+        ReadPictureDataBase(file, d.DataBaseName, d.FileNames, d.PictureObjects, 0, 0, d.RootFolder,
+                            d.Dimensions.Width, d.Dimensions.Height, nullptr);
         for (const TLumoObject& o : d.PictureObjects) // every page of the file in use
             benchmark::DoNotOptimize(o.ImageObject->Bitmap.Pixel(0, 0));
         State.counters["second_copy_resident_MB"] = StatusMB("VmRSS") - residentBefore;
