@@ -661,7 +661,10 @@ void TTessel::wheelEvent(QWheelEvent* Event) {
     Event->accept();
 }
 
-void TTessel::scrollContentsBy(int, int) {
+void TTessel::scrollContentsBy(int Dx, int Dy) {
+    // The rename box stays over its card.
+    if (FEditor)
+        FEditor->move(FEditor->pos() + QPoint(Dx, Dy));
     viewport()->update();
 }
 
@@ -1063,7 +1066,8 @@ const QImage& TTessel::MarkLayer(const QSize& Size, bool Selection) {
     auto found = FMarks.find(key);
     if (found != FMarks.end() && found->devicePixelRatio() == ratio)
         return *found;
-    if (FMarks.size() > 64)
+    // Cards come in a few heights; a handful of marks covers the cards in view.
+    if (FMarks.size() >= 12)
         FMarks.clear();
     QImage layer(Size * ratio, QImage::Format_ARGB32_Premultiplied);
     layer.setDevicePixelRatio(ratio);

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -322,6 +323,16 @@ TEST_F(TesselPicturesTest, MouseSelectionRules) {
     Click(4, Qt::LeftButton, ctrl);
     EXPECT_EQ(events,
               (std::vector<std::pair<int, bool>>{{1, true}, {1, false}, {4, true}, {4, false}}));
+
+    // The pointer over a card marks it; leaving the list takes the mark away.
+    QMouseEvent move(QEvent::MouseMove, QPointF(CardPoint(3)),
+                     List->viewport()->mapToGlobal(QPointF(CardPoint(3))), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(List->viewport(), &move);
+    EXPECT_EQ(List->HotItem(), List->Item(3));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(List->viewport(), &leave);
+    EXPECT_EQ(List->HotItem(), nullptr);
 }
 
 TEST_F(TesselPicturesTest, KeysMoveSelectFindAndRemove) {
