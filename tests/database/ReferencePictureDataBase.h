@@ -31,8 +31,8 @@ inline QByteArray ReferencePictureDataBaseBytes(const QString& DataBaseName,
         TStorageStreamFrame* entry = pictures->AddFrame(QString::number(i));
         entry->AddFrame(QStringLiteral("File name"))->SetText(FileNames[i]);
         entry->AddFrame(QStringLiteral("Bitmap"))
-            ->SetBytes(
-                QByteArray(reinterpret_cast<const char*>(b.Bits.InPlace()), qsizetype(b.ByteSize())));
+            ->SetBytes(QByteArray(reinterpret_cast<const char*>(b.Bits.InPlace()),
+                                  qsizetype(b.ByteSize())));
         entry->AddFrame(QStringLiteral("Original width"))->SetInteger32(o.OriginalDimensions.Width);
         entry->AddFrame(QStringLiteral("Original height"))
             ->SetInteger32(o.OriginalDimensions.Height);

@@ -23,8 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     // second.
     static const int Fd = memfd_create("fuzz_picture_database", MFD_CLOEXEC);
     static const QString FileName = QStringLiteral("/proc/self/fd/%1").arg(Fd);
-    if (Fd < 0 || ftruncate(Fd, 0) != 0 ||
-        (Size > 0 && pwrite(Fd, Data, Size, 0) != ssize_t(Size)))
+    if (Fd < 0 || ftruncate(Fd, 0) != 0 || (Size > 0 && pwrite(Fd, Data, Size, 0) != ssize_t(Size)))
         return 0;
     // Any size, then the size the window would ask for.
     for (int32_t needed : {0, 50}) {
