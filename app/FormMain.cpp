@@ -597,6 +597,7 @@ void TFormMain::ResetSearchParameters() {
 void TFormMain::ApplySettingsDialog() {
     FSession->Resampler = FFormSettings->Resampler();
     FSession->LoadMode = FFormSettings->FastJPEGLoading() ? 2 : 1;
+    FSession->MatchOptions = FFormSettings->MatchOptions();
     FSession->FileTypes = FFormSettings->FileTypes();
     FDataBases->AutoSaveLoadDataBase = FFormSettings->AutoSaveLoadDataBase();
 }

@@ -51,6 +51,21 @@ TFormSettings::TFormSettings(QWidget* Parent) : QDialog(Parent) {
     resampler->addWidget(ComboBoxResampler, 1);
     compare->addLayout(resampler);
     compare->addWidget(CheckBoxFastJPEGLoading);
+    CheckBoxFindOrientations =
+        new QCheckBox(QString::fromLatin1(TSettings::FindOrientationsCaption));
+    CheckBoxFindOrientations->setToolTip(
+        QStringLiteral("Also match copies that are mirrored or turned by 90, 180 or 270 degrees."));
+    CheckBoxBrightnessOnly = new QCheckBox(QString::fromLatin1(TSettings::BrightnessOnlyCaption));
+    CheckBoxBrightnessOnly->setToolTip(
+        QStringLiteral("Match grey or sepia copies of a colour picture, and colour copies of a "
+                       "grey one, by their brightness."));
+    CheckBoxFindCrops = new QCheckBox(QString::fromLatin1(TSettings::FindCropsCaption));
+    CheckBoxFindCrops->setToolTip(
+        QStringLiteral("Also match copies with up to a quarter cut off each side. Cheap beside "
+                       "loading picture files; over picture databases each picture takes much "
+                       "longer to compare."));
+    for (QCheckBox* box : {CheckBoxFindOrientations, CheckBoxBrightnessOnly, CheckBoxFindCrops})
+        compare->addWidget(box);
     OptionsLayout = compare;
 
     CheckBoxAutoSaveLoadDataBase = new QCheckBox(
@@ -132,6 +147,10 @@ TFormSettings::TFormSettings(QWidget* Parent) : QDialog(Parent) {
         emit ValuesChanged();
         emit LoadParametersChanged();
     });
+    // The compare options act on the search picture at each start and at compare time: the held
+    // pictures stay valid.
+    for (QCheckBox* box : {CheckBoxFindOrientations, CheckBoxBrightnessOnly, CheckBoxFindCrops})
+        connect(box, &QCheckBox::toggled, this, &TFormSettings::ValuesChanged);
     connect(CheckBoxAutoSaveLoadDataBase, &QCheckBox::toggled, this, &TFormSettings::ValuesChanged);
     connect(ListViewFileTypes, &QTreeWidget::itemChanged, this, &TFormSettings::ValuesChanged);
 
@@ -158,6 +177,9 @@ void TFormSettings::LoadSettings() {
     {
         const QSignalBlocker blockTypes(ListViewFileTypes);
         const QSignalBlocker blockAuto(CheckBoxAutoSaveLoadDataBase);
+        const QSignalBlocker blockOrientations(CheckBoxFindOrientations);
+        const QSignalBlocker blockBrightness(CheckBoxBrightnessOnly);
+        const QSignalBlocker blockCrops(CheckBoxFindCrops);
         for (int row = 0; row < ListViewFileTypes->topLevelItemCount(); ++row)
             ListViewFileTypes->topLevelItem(row)->setCheckState(
                 0,
@@ -166,6 +188,9 @@ void TFormSettings::LoadSettings() {
                     : Qt::Checked);
         ComboBoxResampler->setCurrentIndex(settings.Resampler);
         CheckBoxFastJPEGLoading->setChecked(settings.FastJPEGLoading);
+        CheckBoxFindOrientations->setChecked(settings.FindOrientations);
+        CheckBoxBrightnessOnly->setChecked(settings.BrightnessOnly);
+        CheckBoxFindCrops->setChecked(settings.FindCrops);
         CheckBoxAutoSaveLoadDataBase->setChecked(settings.AutoLoadSaveDatabase);
         for (int i = 0; i < int(std::size(ScalingValues)); ++i)
             if (ScalingValues[i] == settings.Scaling)
@@ -181,6 +206,10 @@ void TFormSettings::SaveSettings() {
     settings.FileTypes = FileTypes();
     settings.Resampler = Resampler();
     settings.FastJPEGLoading = FastJPEGLoading();
+    const TMatchOptions options = MatchOptions();
+    settings.FindOrientations = options.Orientations;
+    settings.BrightnessOnly = options.BrightnessOnly;
+    settings.FindCrops = options.Crops;
     settings.AutoLoadSaveDatabase = AutoSaveLoadDataBase();
     if (Scaling() >= 0)
         settings.Scaling = Scaling();
@@ -193,6 +222,14 @@ int TFormSettings::Resampler() const {
 
 bool TFormSettings::FastJPEGLoading() const {
     return CheckBoxFastJPEGLoading->isChecked();
+}
+
+TMatchOptions TFormSettings::MatchOptions() const {
+    TMatchOptions options;
+    options.Orientations = CheckBoxFindOrientations->isChecked();
+    options.BrightnessOnly = CheckBoxBrightnessOnly->isChecked();
+    options.Crops = CheckBoxFindCrops->isChecked();
+    return options;
 }
 
 bool TFormSettings::AutoSaveLoadDataBase() const {

@@ -1,10 +1,12 @@
 #pragma once
-// The settings dialog: the resampling filter, the fast JPEG load mode, the automatic load and
-// save of the last picture database, the display scaling and the file types a search takes.
+// The settings dialog: the resampling filter, the fast JPEG load mode, the compare options, the
+// automatic load and save of the last picture database, the display scaling and the file types a
+// search takes.
 // Its controls are the live values of these settings whether it is open or not. OK saves them,
 // Cancel (or Escape) reloads them from the configuration file, the close box does neither: the
 // changes then hold for this run only.
 
+#include "engine/MatchOptions.h"
 #include "search/PictureFileFilter.h"
 
 #include <QDialog>
@@ -31,6 +33,7 @@ public:
     // The live values.
     int Resampler() const;
     bool FastJPEGLoading() const;
+    TMatchOptions MatchOptions() const;
     bool AutoSaveLoadDataBase() const;
     TFileTypeRows FileTypes() const;
     // "Scaling" of the selected item (0 automatic, else the DPI); -1 when nothing is selected.
@@ -49,6 +52,9 @@ public:
 
     QComboBox* ComboBoxResampler = nullptr;
     QCheckBox* CheckBoxFastJPEGLoading = nullptr;
+    QCheckBox* CheckBoxFindOrientations = nullptr;
+    QCheckBox* CheckBoxBrightnessOnly = nullptr;
+    QCheckBox* CheckBoxFindCrops = nullptr;
     QCheckBox* CheckBoxAutoSaveLoadDataBase = nullptr;
     QPushButton* Button1 = nullptr;
     QComboBox* ComboBoxDisplayScaling = nullptr;

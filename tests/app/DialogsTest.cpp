@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
+#include <QTransform>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -272,6 +273,78 @@ TEST(SettingsDialog, ResetPutsTheSearchParametersBackAndSavesNothing) {
     EXPECT_EQ(session.Resampler, 2);
     EXPECT_FALSE(session.PicturesLoaded());
     EXPECT_EQ(ReadAll(SettingsFileName()), before);
+}
+
+TEST(SettingsDialog, TheCompareOptionsReachTheSearchAndAreKeptLikeTheOtherSettings) {
+    TGuiSandbox sandbox;
+    const QString folder = sandbox.MakeFolder(QStringLiteral("photos"));
+    const QString search = WriteTestPicture(sandbox.MakeFolder(QStringLiteral("search")) +
+                                                QStringLiteral("/original.png"),
+                                            400, 300, 2);
+    const QString turned = folder + QStringLiteral("/turned.png");
+    ASSERT_TRUE(MakeTestPicture(400, 300, 2).transformed(QTransform().rotate(90)).save(turned));
+    WriteTestPicture(folder + QStringLiteral("/other.png"), 300, 300, 7);
+    TSettings stored;
+    stored.FindCrops = true;
+    StoreSettings(stored);
+
+    TScriptedPrompts prompts;
+    TFormMain window;
+    window.SetPrompts(&prompts);
+    window.SelectLocationOverride = [&](TSearchLocation& Location) {
+        Location.Kind = TSearchLocationKind::Folder;
+        Location.Folder = folder;
+        return true;
+    };
+    RunStartup(window);
+    TFormSettings& settings = window.FormSettings();
+    EXPECT_FALSE(settings.CheckBoxFindOrientations->isChecked());
+    EXPECT_FALSE(settings.CheckBoxBrightnessOnly->isChecked());
+    EXPECT_TRUE(settings.CheckBoxFindCrops->isChecked());
+    for (QCheckBox* box : {settings.CheckBoxFindOrientations, settings.CheckBoxBrightnessOnly,
+                           settings.CheckBoxFindCrops})
+        EXPECT_TRUE(box->isVisibleTo(&settings));
+
+    auto listed = [&] {
+        QStringList files;
+        for (int i = 0; i < window.Results().Count(); ++i)
+            files << window.Results().EntryData(i).FileName;
+        return files;
+    };
+    auto searchOnce = [&] {
+        window.Panes().SetSearchEditText(search);
+        window.ToolButtonFindClick();
+        for (int i = 0; i < 20; ++i)
+            window.Timer1Timer();
+    };
+    prompts.Answers = {TModalResult::No}; // keep the pictures as a database? No.
+    searchOnce();
+    EXPECT_EQ(listed(), QStringList());
+
+    // The box works at once and leaves the held pictures usable for the repeated search.
+    settings.open();
+    settings.CheckBoxFindOrientations->click();
+    EXPECT_TRUE(window.Session().PicturesLoaded());
+    QTest::mouseClick(settings.ButtonOK, Qt::LeftButton);
+    prompts.Answers = {TModalResult::Yes}; // use the loaded pictures
+    searchOnce();
+    EXPECT_EQ(listed(), QStringList{turned});
+    EXPECT_TRUE(prompts.Answers.empty());
+
+    const TSettings saved = StoredSettings();
+    EXPECT_TRUE(saved.FindOrientations);
+    EXPECT_FALSE(saved.BrightnessOnly);
+    EXPECT_TRUE(saved.FindCrops);
+
+    // Cancel takes back an unsaved change, in the dialog and in the next search.
+    settings.open();
+    settings.CheckBoxBrightnessOnly->click();
+    settings.CheckBoxFindOrientations->click();
+    EXPECT_EQ(window.Session().MatchOptions, (TMatchOptions{false, true, true}));
+    QTest::mouseClick(settings.ButtonCancel, Qt::LeftButton);
+    EXPECT_EQ(window.Session().MatchOptions, (TMatchOptions{true, false, true}));
+    EXPECT_FALSE(settings.CheckBoxBrightnessOnly->isChecked());
+    EXPECT_TRUE(settings.CheckBoxFindOrientations->isChecked());
 }
 
 // ---- Crash reminder ---------------------------------------------------------------------------
