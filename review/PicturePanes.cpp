@@ -90,6 +90,10 @@ TPicturePanes::TPicturePanes(TPrompts& Prompts, QWidget* MainWindow)
             [this] { DisplaySearchPicture(EditPictureFileName->text()); });
     EditPictureFileName->installEventFilter(this);
     connect(Button1, &QToolButton::clicked, this, &TPicturePanes::Button1Click);
+    // A file or picture dropped on the box becomes the search picture as on the search pane; the
+    // drop target takes every drag, so the box's own text drops never paste a path or an
+    // address into it.
+    FSearch.Controls.DropTarget->AddDropTargetWidget(EditPictureFileName);
 }
 
 TPicturePanes::~TPicturePanes() {

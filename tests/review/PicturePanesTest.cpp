@@ -433,6 +433,42 @@ TEST_F(PicturePanes, DroppedFilesShowTheFirstOnTheirSide) {
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
+TEST_F(PicturePanes, DropsOnTheEditBoxGoWhereDropsOnTheSearchPaneGo) {
+    QLineEdit* edit = Panes.EditBox();
+    const QString a = WriteTestPicture(File(QStringLiteral("a.png")), 30, 20, 1);
+    const QString b = WriteTestPicture(File(QStringLiteral("b.png")), 40, 20, 2);
+
+    // File managers offer the path as text beside the URL; the box takes the file, not the text
+    // at the cursor.
+    std::unique_ptr<QMimeData> files(FileUrlsMimeData({a, b}));
+    files->setText(QUrl::fromLocalFile(a).toString());
+    edit->setCursorPosition(3);
+    ASSERT_TRUE(SendDrop(edit, QPoint(5, 5), *files));
+    EXPECT_EQ(edit->text(), a);
+    EXPECT_EQ(Panes.CurrentSearchFileName(), a);
+    EXPECT_EQ(S.DimensionsValue->text(), QStringLiteral("30 x 20 x 24 bits"));
+    EXPECT_EQ(Panes.CurrentMatchFileName(), QString());
+
+    // Picture data lands in the search side's temporary file.
+    QMimeData image;
+    image.setImageData(MakeTestPicture(20, 14, 5));
+    ASSERT_TRUE(SendDrop(edit, QPoint(5, 5), image));
+    EXPECT_FALSE(Panes.TempFileNameSearch().isEmpty());
+    EXPECT_EQ(edit->text(), Panes.TempFileNameSearch());
+    EXPECT_EQ(S.DimensionsValue->text(), QStringLiteral("20 x 14 x 24 bits"));
+
+    // Plain text and remote addresses are refused and change nothing.
+    QMimeData text;
+    text.setText(b);
+    EXPECT_FALSE(SendDrop(edit, QPoint(5, 5), text));
+    QMimeData remote;
+    remote.setUrls({QUrl(QStringLiteral("http://pictures.invalid/x.png"))});
+    remote.setText(QStringLiteral("http://pictures.invalid/x.png"));
+    EXPECT_FALSE(SendDrop(edit, QPoint(5, 5), remote));
+    EXPECT_EQ(edit->text(), Panes.TempFileNameSearch());
+    EXPECT_TRUE(Prompts.Questions.empty());
+}
+
 TEST_F(PicturePanes, DroppedPictureDataGoesIntoTheSidesTemporaryFile) {
     const QImage first = Translucent(16, 12);
     const QImage second = MakeTestPicture(20, 14, 5);
