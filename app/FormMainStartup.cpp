@@ -100,7 +100,7 @@ void TFormMain::TimerSplashTimer() {
     }
     if (FClosed)
         return;
-    if (!LoadFreeImageLibrary())
+    if (!FreeImageLibraryLoaded())
         MessageBox(FreeImageWarning, TMessageKind::Warning, mbOK);
     CheckDebugLoadCrashFileName();
 }

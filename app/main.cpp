@@ -2,6 +2,8 @@
 
 #include "app/FormMain.h"
 #include "app/Scaling.h"
+#include "metadata/MediaInfoLibrary.h"
+#include "picture/FreeImageLibrary.h"
 #include "search/Settings.h"
 
 #include <QApplication>
@@ -45,6 +47,11 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Lookwise"));
     QApplication::setApplicationVersion(QStringLiteral(LOOKWISE_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("lookwise"));
+    // The libraries are bound once, before any window exists; the splash's end warns when the
+    // picture library is missing. After the application object, which sets the locale the
+    // media information library needs.
+    LoadFreeImageLibrary();
+    LoadMediaInfoLibrary();
     // The window and its session outlive every nested event loop a closing search may still be
     // in; they go only once the main loop has returned.
     auto window = std::make_unique<TFormMain>();

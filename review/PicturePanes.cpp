@@ -1,6 +1,5 @@
 #include "review/PicturePanes.h"
 
-#include "picture/FreeImageLibrary.h"
 #include "picture/PictureLoad.h"
 #include "platform/FileInfo.h"
 #include "review/FileContextMenu.h"
@@ -64,8 +63,6 @@ QLabel* AddValueLabel(QFormLayout* Form, const QString& Caption) {
 
 TPicturePanes::TPicturePanes(TPrompts& Prompts, QWidget* MainWindow)
     : QObject(MainWindow), FPrompts(Prompts), FMainWindow(MainWindow) {
-    // The previews need the picture library; without it they stay empty.
-    LoadFreeImageLibrary();
     FSearch.IsSearch = true;
     MakePane(FSearch, QStringLiteral("Search picture"));
     MakePane(FMatch, QStringLiteral("Match picture"));

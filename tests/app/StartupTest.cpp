@@ -301,10 +301,11 @@ TEST(Startup, TheSplashEndsWithTheLibraryWarningWhenFreeImageIsMissing) {
     EXPECT_EQ(splash->findChild<QLabel*>(QStringLiteral("LabelVersion"))->text(),
               QStringLiteral("Version " LOOKWISE_VERSION));
 
+    // The program binds the library before it makes the window; the splash's end only tells
+    // what that found and tries nothing itself.
     UnloadFreeImageLibrary();
-    qputenv("LOOKWISE_FREEIMAGE_LIBRARY", "/nonexistent/libfreeimage.so.3");
     window.TimerSplashTimer();
-    qunsetenv("LOOKWISE_FREEIMAGE_LIBRARY");
+    EXPECT_FALSE(FreeImageLibraryLoaded());
     ASSERT_TRUE(LoadFreeImageLibrary());
     EXPECT_FALSE(splash->isVisible());
     ASSERT_EQ(prompts.Questions.size(), 1u);
