@@ -133,7 +133,7 @@ TFormSettings::TFormSettings(QWidget* Parent) : QDialog(Parent) {
     layout->addWidget(GroupBox4);
     layout->addWidget(GroupBoxFileTypes, 1);
     layout->addLayout(buttons);
-    resize(560, 620);
+    resize(560, 700);
 
     connect(ButtonOK, &QPushButton::clicked, this, &TFormSettings::ButtonOKClick);
     connect(ButtonCancel, &QPushButton::clicked, this, &TFormSettings::ButtonCancelClick);

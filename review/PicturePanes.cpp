@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryFile>
 #include <QToolButton>
@@ -58,6 +59,21 @@ QLabel* AddValueLabel(QFormLayout* Form, const QString& Caption) {
     Form->addRow(Caption, value);
     return value;
 }
+
+// A caption beside the tabs that never widens its pane nor crowds the tabs: it stands back when
+// the tabs need the room.
+class TCornerCaption : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QSize full = QLabel::sizeHint();
+        const auto* tabs = qobject_cast<const QTabWidget*>(parentWidget());
+        if (tabs && tabs->width() < tabs->tabBar()->sizeHint().width() + full.width())
+            return {0, full.height()};
+        return full;
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+};
 
 } // namespace
 
@@ -129,6 +145,14 @@ void TPicturePanes::MakePane(TSide& Side, const QString& Name) {
     c.PageControl->addTab(c.View, QStringLiteral("Picture preview"));
     c.PageControl->addTab(c.ExifList, QStringLiteral("EXIF information"));
     c.PageControl->addTab(c.DetailsList, QStringLiteral("Media information"));
+    // Which side is which, beside the tabs where it costs no height.
+    c.Caption = new TCornerCaption(Name);
+    c.Caption->setObjectName(side + QStringLiteral("PaneCaption"));
+    QFont strong = c.Caption->font();
+    strong.setWeight(QFont::DemiBold);
+    c.Caption->setFont(strong);
+    c.Caption->setContentsMargins(8, 0, 6, 4);
+    c.PageControl->setCornerWidget(c.Caption, Qt::TopRightCorner);
     column->addWidget(c.PageControl, 1);
 
     c.GroupBox = new QGroupBox(QStringLiteral(" Picture information: "));

@@ -45,6 +45,7 @@ public:
     // The controls of one side.
     struct TPaneControls {
         QTabWidget* PageControl = nullptr;
+        QLabel* Caption = nullptr; // "Search picture" or "Match picture", beside the tabs
         TPictureView* View = nullptr;
         TExifListView* ExifList = nullptr;
         TDetailsListView* DetailsList = nullptr;

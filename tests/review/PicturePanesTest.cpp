@@ -567,4 +567,11 @@ TEST_F(PicturePanes, ScreenReadersHearCaptionsAndValues) {
         tabNames << tabs->child(i)->text(QAccessible::Name);
     EXPECT_TRUE(tabNames.contains(QStringLiteral("EXIF information")))
         << tabNames.join('|').toStdString();
+    // Each side says which picture it shows, to the eye and to screen readers.
+    for (const auto* c : {&S, &M}) {
+        EXPECT_TRUE(c->Caption->isVisibleTo(c->PageControl));
+        EXPECT_EQ(c->PageControl->cornerWidget(Qt::TopRightCorner), c->Caption);
+    }
+    EXPECT_EQ(name(S.Caption), QStringLiteral("Search picture"));
+    EXPECT_EQ(name(M.Caption), QStringLiteral("Match picture"));
 }
