@@ -546,6 +546,8 @@ void TFormMain::ToolButtonFindClick() {
     FSession->EditPictureFileName = FPanes->SearchEditText();
     ApplySettingsDialog();
     Guarded([this] { FSession->ToolButtonFindClick(); });
+    // A folder search may end with its pictures kept as a new database of the list.
+    UpdateDataBaseListView();
     UpdateCommandStates();
 }
 

@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "app/FormMain.h"
 #include "platform/ProfileFile.h"
+#include "review/PicturePanes.h"
 
 #include <QAction>
 #include <QDir>
@@ -189,4 +190,33 @@ TEST(DataBaseList, TheFileMenuLoadsSavesAndClearsTheCurrentPictureDatabase) {
               QStringLiteral("Picture database successfully cleared."));
     EXPECT_EQ(window.Label(TStatusLabel::PicturesFound), QStringLiteral("0"));
     EXPECT_TRUE(window.Session().SessionPictureObjects().empty());
+}
+
+TEST(DataBaseList, AFolderSearchKeptAsADatabaseShowsInTheListAtOnce) {
+    TGuiSandbox sandbox;
+    const QString folder = sandbox.MakeFolder(QStringLiteral("summer"));
+    for (int i = 0; i < 3; ++i)
+        WriteTestPicture(folder + QStringLiteral("/p%1.jpg").arg(i), 80, 60, i);
+    TScriptedPrompts prompts;
+    TFormMain window;
+    window.SetPrompts(&prompts);
+    window.SelectLocationOverride = [&](TSearchLocation& Location) {
+        Location.Kind = TSearchLocationKind::Folder;
+        Location.Folder = folder;
+        return true;
+    };
+    RunStartup(window);
+    window.Panes().SetSearchEditText(folder + QStringLiteral("/p0.jpg"));
+
+    const QString file = sandbox.Home() + QStringLiteral("/summer.lkwdb");
+    prompts.Answers = {TModalResult::Yes}; // keep the pictures as a database
+    prompts.FileNames = {file};
+    prompts.Inputs = {QStringLiteral("Summer")};
+    FindAction(&window, QStringLiteral("Start   "))->trigger();
+    EXPECT_TRUE(QFile::exists(file));
+    QTreeWidget* view = ListView(window);
+    ASSERT_EQ(view->topLevelItemCount(), 1);
+    EXPECT_EQ(view->topLevelItem(0)->text(0), QStringLiteral("Summer"));
+    EXPECT_EQ(view->topLevelItem(0)->text(1), QStringLiteral("3"));
+    EXPECT_TRUE(prompts.Answers.empty());
 }
