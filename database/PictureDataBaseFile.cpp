@@ -325,7 +325,10 @@ bool ReadPictureDataBase(const QString& FileName, QString& DataBaseName, TFileNa
     if (code != ssrSuccess)
         throw EPictureDataBaseError(StorageStreamResultText(code));
     TDataBaseVisitor found(view);
-    view.ReadFrames(found);
+    {
+        const TStorageStreamPrefault ahead(*file);
+        view.ReadFrames(found);
+    }
     // A file cut short while it was read gave zeros for what was missing, not its content.
     if (file->Damaged())
         throw EPictureDataBaseError(StorageStreamResultText(ssrErrorReadingFile));

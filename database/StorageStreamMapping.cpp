@@ -152,3 +152,33 @@ TStorageStreamMapping::~TStorageStreamMapping() {
 bool TStorageStreamMapping::Damaged() const {
     return FGuard >= 0 && Slots[FGuard].Damaged.load(std::memory_order_acquire);
 }
+
+TStorageStreamPrefault::TStorageStreamPrefault(const TStorageStreamMapping& Mapping,
+                                               int64_t MinimumSize) {
+    // With one processor the reader would only wait for it.
+    if (!Mapping.Mapped() || Mapping.Size() < MinimumSize ||
+        std::thread::hardware_concurrency() < 2)
+        return;
+    // One byte of every 64 KiB: a page fault maps the cached pages around it as well (64 KiB
+    // by default), and touching every page would leave the reader behind. A page past the end
+    // of a file cut short meanwhile goes through the SIGBUS guard like any reader's and marks
+    // the mapping damaged.
+    FThread = std::thread([this, Data = Mapping.Data(), Size = size_t(Mapping.Size())] {
+        constexpr size_t Step = size_t(64) << 10;
+        uint8_t sum = 0;
+        for (size_t at = 0; at < Size && !FStop.load(std::memory_order_relaxed); at += Step)
+            sum += *static_cast<const volatile uint8_t*>(Data + at);
+        (void)sum;
+    });
+}
+
+TStorageStreamPrefault::~TStorageStreamPrefault() {
+    FStop.store(true, std::memory_order_relaxed);
+    if (FThread.joinable())
+        FThread.join();
+}
+
+void TStorageStreamPrefault::Finish() {
+    if (FThread.joinable())
+        FThread.join();
+}

@@ -9,8 +9,10 @@
 
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class TStorageStreamMapping {
@@ -27,6 +29,8 @@ public:
     // Whether a page past the file's end was read since it was opened (the file was cut short
     // by someone else): what was read there were zeros, not the file's bytes.
     bool Damaged() const;
+    // Whether the bytes are the file's mapping (false: a copy read into memory).
+    bool Mapped() const { return FGuard >= 0; }
 
 private:
     TStorageStreamMapping() = default;
@@ -35,4 +39,25 @@ private:
     size_t FMappedLength = 0;
     int FGuard = -1;            // slot of the SIGBUS guard, -1 when the file was read instead
     std::vector<uint8_t> FCopy; // the file's bytes when no guard slot was free
+};
+
+// Brings the pages of a large mapped file into the process in order, on another processor,
+// while a reader goes through the file from its start, so the reader does not stop for a page
+// fault every few entries. Stops at the file's end or when it goes out of scope.
+class TStorageStreamPrefault {
+public:
+    // Files smaller than MinimumSize are left to the reader: they are mapped in before a
+    // thread would have started.
+    explicit TStorageStreamPrefault(const TStorageStreamMapping& Mapping,
+                                    int64_t MinimumSize = int64_t(64) << 20);
+    // Stops where it is.
+    ~TStorageStreamPrefault();
+    // Waits until it has gone through the whole file.
+    void Finish();
+    TStorageStreamPrefault(const TStorageStreamPrefault&) = delete;
+    TStorageStreamPrefault& operator=(const TStorageStreamPrefault&) = delete;
+
+private:
+    std::atomic<bool> FStop{false};
+    std::thread FThread;
 };

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <unistd.h>
 
@@ -384,4 +385,30 @@ TEST(StorageStreamMapping, ShowsTheFileAsOpenedWhateverHappensToIt) {
     EXPECT_EQ(none->Size(), 0);
     EXPECT_FALSE(TStorageStreamMapping::Open(dir.path()));
     EXPECT_FALSE(TStorageStreamMapping::Open(dir.filePath("missing.bin")));
+}
+
+// The pages of a large database are brought in by another thread while the reader goes through
+// it; a file cut short underneath must not end the process from that thread either.
+TEST(StorageStreamMapping, PagesBroughtInAheadByAnotherThreadSurviveAFileCutShort) {
+    if (std::thread::hardware_concurrency() < 2)
+        GTEST_SKIP() << "pages are brought in ahead only with more than one processor";
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pages.bin");
+    QByteArray bytes(1 << 20, Qt::Uninitialized);
+    for (qsizetype k = 0; k < bytes.size(); ++k)
+        bytes[k] = char(1 + k % 251);
+    WriteAll(file, bytes);
+
+    const auto whole = TStorageStreamMapping::Open(file);
+    ASSERT_TRUE(whole);
+    TStorageStreamPrefault(*whole, 0).Finish();
+    EXPECT_FALSE(whole->Damaged());
+
+    const auto mapped = TStorageStreamMapping::Open(file);
+    ASSERT_TRUE(mapped);
+    ASSERT_EQ(truncate(QFile::encodeName(file).constData(), 4096), 0);
+    TStorageStreamPrefault(*mapped, 0).Finish();
+    EXPECT_TRUE(mapped->Damaged());
+    EXPECT_EQ(mapped->Data()[10], bytes[10]);
+    EXPECT_EQ(mapped->Data()[bytes.size() - 1], 0);
 }
