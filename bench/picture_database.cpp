@@ -10,6 +10,10 @@
 // pictures of 50 x 50 (about 1 GB); LOOKWISE_BENCH_DB_PICTURES=N uses N pictures instead, and
 // LOOKWISE_BENCH_DB_MILLION=1 adds the search process over 1,000,000 pictures (about 10.4 GB of
 // disk and page cache).
+//
+// The load and compare workers run at idle priority: while other processes keep the processors
+// busy, the search process waits for them and its wall time says little; search_cpu_s is the
+// work it did.
 
 #include "database/DataBaseList.h"
 #include "database/PictureDataBaseFile.h"
