@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QSet>
 
 namespace {
 
@@ -96,13 +97,15 @@ void TReviewCommands::ToolButtonDeleteClick() {
     if (results.SelCount() == 0)
         return;
     QStringList files;
+    QSet<QString> seen;
     int64_t total = 0;
     for (int32_t i = 0; i < results.Count(); ++i) {
         if (!results.EntrySelected(i))
             continue;
         const QString name = results.EntryData(i).FileName;
-        if (name.isEmpty() || files.contains(name))
+        if (name.isEmpty() || seen.contains(name))
             continue;
+        seen.insert(name);
         files << name;
         total += std::max<int64_t>(FileSizeOf(name), 0);
     }

@@ -311,6 +311,7 @@ void TTessel::StartDelete(TTesselItem& Item, int64_t Now) {
         CloseEditor();
     Item.DeleteStart = Now;
     Item.AnimState = TTesselAnimState::asDeleting;
+    ++FDeleting;
     StartAnimation(Now + DeleteDuration);
 }
 
@@ -330,6 +331,8 @@ void TTessel::DeleteItem(int32_t Index) {
 }
 
 void TTessel::FreeItem(std::unique_ptr<TTesselItem> Item) {
+    if (Item->Deleting())
+        --FDeleting;
     for (auto& p : Item->PictureItems)
         FThumbnailBytes -= ImageBytes(p->Bitmap);
     for (auto& t : Item->TextItems)
@@ -346,6 +349,9 @@ void TTessel::FreeItem(std::unique_ptr<TTesselItem> Item) {
 }
 
 void TTessel::FinishDeletes(int64_t Now) {
+    // Every tick asks; with many cards and none fading, the answer must not visit each.
+    if (FDeleting == 0)
+        return;
     const auto done = [&](const TTesselItem& Item) {
         return Item.Deleting() && Now - Item.DeleteStart >= DeleteDuration;
     };
@@ -1217,10 +1223,16 @@ void TTessel::paintEvent(QPaintEvent* Event) {
     const int64_t now = Now();
     const QPoint offset(LeftPosition(), TopPosition());
     const QRect view = Event->rect().translated(offset);
-    for (auto& item : FItems) {
-        const QRect card = DisplayedRect(*item, now);
+    // While nothing glides or grows every card is where the layout put it, and the layout's
+    // rectangles are looked through without visiting the cards themselves.
+    const bool moving = now <= FAnimatingUntil;
+    for (size_t i = 0; i < FItems.size(); ++i) {
+        if (!moving && !FRects[i].intersects(view))
+            continue;
+        TTesselItem& item = *FItems[i];
+        const QRect card = moving ? DisplayedRect(item, now) : FRects[i];
         if (card.intersects(view))
-            DrawItem(painter, *item, card.translated(-offset), now);
+            DrawItem(painter, item, card.translated(-offset), now);
     }
 }
 
@@ -1268,8 +1280,11 @@ void TTessel::TrimMemory() {
         }
         std::sort(far.begin(), far.end(),
                   [](const auto& A, const auto& B) { return A.first > B.first; });
+        // A little below the budget, so the next few thumbnails coming back do not start
+        // another pass over every card at once.
+        const int64_t target = FThumbnailBudget - FThumbnailBudget / 8;
         for (auto& [d, item] : far) {
-            if (FThumbnailBytes <= FThumbnailBudget)
+            if (FThumbnailBytes <= target)
                 break;
             for (auto& p : item->PictureItems) {
                 FThumbnailBytes -= ImageBytes(p->Bitmap);

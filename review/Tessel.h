@@ -175,6 +175,7 @@ private:
     TTesselGeometry FGeometry;
     TClock FClock;
     int64_t FAnimatingUntil = 0;
+    int32_t FDeleting = 0; // cards fading out
     bool FRepaint = false;
     int32_t FWheelRemainder = 0;
 

@@ -400,6 +400,49 @@ TEST_F(TesselPicturesTest, KeysMoveSelectFindAndRemove) {
     EXPECT_EQ(List->ItemRect(1).topLeft() + QPoint(0, List->TopPosition()), QPoint(613, 8));
 }
 
+TEST_F(TesselPicturesTest, EachCardIsPaintedWhereItLiesAfterScrollingAndRemovals) {
+    List->resize(700, 300);
+    QApplication::processEvents();
+    // Solid pictures, one colour per card, so a pixel tells which card was painted there.
+    std::vector<QRgb> colours;
+    QStringList files;
+    for (int i = 0; i < 8; ++i) {
+        colours.push_back(QColor::fromHsv(i * 45, 255, 255).rgb());
+        QImage solid(100, 50, QImage::Format_RGB32);
+        solid.fill(QColor(colours.back()));
+        files << Folder + QStringLiteral("/solid %1.png").arg(i);
+        ASSERT_TRUE(solid.save(files.back()));
+    }
+    Add(files);
+    ASSERT_EQ(List->MultiColumnCount(), 1);
+    // The middle of a 100 x 50 thumbnail centred in the 260-pixel column of a 120-pixel card.
+    const auto thumbnailColour = [&](const QImage& Shot, int Index) {
+        const QPoint p = List->ItemRect(Index).topLeft() + QPoint(130, 21 + 35 + 25);
+        return Shot.rect().contains(p) ? Shot.pixel(p) : QRgb(0);
+    };
+    const auto shot = [&] { return List->viewport()->grab().toImage(); };
+
+    List->verticalScrollBar()->setValue(List->ItemRect(4).top() - 20);
+    EndAnimations();
+    QImage image = shot();
+    EXPECT_EQ(thumbnailColour(image, 4), colours[4]);
+    EXPECT_EQ(thumbnailColour(image, 5), colours[5]);
+
+    // Card 2 goes: while the cards below glide up and once they are in place, each shows its
+    // own picture at its own place.
+    List->DeleteEntry(2);
+    EndAnimations();
+    ASSERT_EQ(List->Count(), 7);
+    EXPECT_EQ(List->EntryData(4).FileName, files[5]);
+    Clock += 100;
+    image = shot();
+    EXPECT_NE(thumbnailColour(image, 4), colours[5]) << "still on its way";
+    EndAnimations();
+    image = shot();
+    EXPECT_EQ(thumbnailColour(image, 4), colours[5]);
+    EXPECT_EQ(thumbnailColour(image, 5), colours[6]);
+}
+
 TEST_F(TesselPicturesTest, TypeToFindWithItsTwoSecondBuffer) {
     Add({Picture(QStringLiteral("apple.png")), Picture(QStringLiteral("Apricot.png")),
          Picture(QStringLiteral("banana.png")), Picture(QStringLiteral("avocado.png"))});
