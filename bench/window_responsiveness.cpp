@@ -1,8 +1,8 @@
 // The main window's responsiveness during a folder search of a few hundred 3-megapixel JPEGs:
 // the gaps between the ticks of a 15 ms timer on the main thread, by stage of the search, next
-// to the same timer in the idle window in the same run. The design's waits serve the window
+// to the same timer in the idle window in the same run. The session's waits serve the window
 // every 15 ms and its throttled walks every 50 ms, so no gap should pass 50 ms but for the
-// loads that block by design (the search picture; none here, it is small).
+// loads that block on purpose (the search picture; none here, it is small).
 //
 // The pictures are made once into a cache folder (LOOKWISE_BENCH_CACHE, default
 // ~/.cache/lookwise-bench/window-3mp) and reused by later runs. Runs offscreen unless
@@ -73,7 +73,7 @@ bool MakeCache(const QString& Folder, QString& SearchPicture) {
     const QImage search = Picture(7);
     if (!QFileInfo::exists(SearchPicture)) {
         QDir().mkpath(Folder + QStringLiteral("/search"));
-        // Small, so loading it (which blocks by design) takes no part in the figures.
+        // Small, so loading it (which blocks the window on purpose) takes no part in the figures.
         if (!search.scaled(640, 480).save(SearchPicture, "JPEG", 90))
             return false;
     }

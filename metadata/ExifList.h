@@ -32,7 +32,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// DateTime (306) with its sub-seconds; invalid (the design's 0) when the file has no EXIF block
+// DateTime (306) with its sub-seconds; invalid (a zero date) when the file has no EXIF block
 // or the tag is missing. Throws TFileOpenError when the file cannot be opened.
 QDateTime ExifDateTaken(const QString& FileName);
 // The file's last-write time in local time; invalid when the file does not exist.

@@ -19,7 +19,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcCli)
 
 using TLoggingCategory = const QLoggingCategory& (*)();
 
-// Exceptions a worker swallows, as the design wants a failure to end only that file or that
+// Exceptions a worker swallows, so that a failure ends only that file or that
 // worker: the first is logged with its text, later ones of the same run only counted and told
 // in one line when the object goes, so a failure on every file cannot flood the log. Call
 // Swallowed from inside the catch block.

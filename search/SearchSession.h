@@ -137,7 +137,7 @@ public:
     // first few), so that none is left out silently.
     void ReportSkippedFolders(const TFilesProcess& Walker);
 
-    // ---- State under the design's names ----
+    // ---- State, read-only for callers ----
     const TFileNames& SessionFileNames() const { return FSessionFileNames; }
     const TPictureObjects& SessionPictureObjects() const { return FSessionPictureObjects; }
     const TLumoObject& SearchPictureObject() const { return FSearchPictureObject; }

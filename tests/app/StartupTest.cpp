@@ -241,7 +241,7 @@ TEST(Startup, AStoredPlaceOffEveryScreenIsCentredOnThePrimaryScreen) {
             EXPECT_LE((window.geometry().center() - ScreenArea().center()).manhattanLength(), 2);
         else
             EXPECT_EQ(window.pos(), QPoint(c.X, c.Y));
-        // The design's minimum size is bigger than this screen; it is held to the screen.
+        // The window's minimum size is bigger than this screen; it is held to the screen.
         EXPECT_EQ(window.minimumSize(), QSize(1400, 600).boundedTo(ScreenArea().size()));
     }
 }
