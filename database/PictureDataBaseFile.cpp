@@ -148,6 +148,17 @@ bool WritePictureDataBase(const QString& FileName, const QString& DataBaseName,
         file.Cancel();
         SaveFailed(FileName, file, ssrErrorWritingFile);
     }
+    // Pixels borrowed from a database file that someone cut short while it was open read as
+    // zeros past the cut; saving them would keep the zeros as if they were pictures.
+    for (const TLumoObject& o : PictureObjects) {
+        const TBitmap32& bmp = o.ImageObject->Bitmap;
+        if (bmp.Bits.Borrowed() && TStorageStreamMapping::DamagedAt(bmp.Bits.InPlace())) {
+            file.Cancel();
+            throw EPictureDataBaseError(
+                FileName + QStringLiteral(": not saved, some of its pictures come from a picture "
+                                          "database file that was cut short while it was open."));
+        }
+    }
     if (!file.Commit())
         SaveFailed(FileName, file, ssrErrorWritingFile);
     return true;

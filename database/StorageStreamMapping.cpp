@@ -24,6 +24,8 @@ struct TGuardSlot {
 };
 constexpr int GuardSlots = 256;
 TGuardSlot Slots[GuardSlots];
+// Set once any mapping was damaged, so the common case asks one flag instead of every slot.
+std::atomic<bool> AnyDamaged{false};
 uintptr_t PageSize = 4096;
 struct sigaction PreviousBusAction {};
 std::once_flag GuardInstalled;
@@ -41,6 +43,7 @@ void OnBusError(int Signal, siginfo_t* Info, void* Context) {
         if (mmap(page, PageSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) !=
             MAP_FAILED) {
             slot.Damaged.store(true, std::memory_order_release);
+            AnyDamaged.store(true, std::memory_order_release);
             errno = savedErrno;
             return;
         }
@@ -181,4 +184,17 @@ TStorageStreamPrefault::~TStorageStreamPrefault() {
 void TStorageStreamPrefault::Finish() {
     if (FThread.joinable())
         FThread.join();
+}
+
+bool TStorageStreamMapping::DamagedAt(const void* Address) {
+    if (!AnyDamaged.load(std::memory_order_acquire))
+        return false;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(Address);
+    for (const TGuardSlot& slot : Slots) {
+        const uintptr_t begin = slot.Begin.load(std::memory_order_acquire);
+        if (begin != 0 && at >= begin && at < slot.End.load(std::memory_order_acquire) &&
+            slot.Damaged.load(std::memory_order_acquire))
+            return true;
+    }
+    return false;
 }

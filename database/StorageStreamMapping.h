@@ -29,6 +29,8 @@ public:
     // Whether a page past the file's end was read since it was opened (the file was cut short
     // by someone else): what was read there were zeros, not the file's bytes.
     bool Damaged() const;
+    // Whether Address lies in a mapping that read zeros past its file's end.
+    static bool DamagedAt(const void* Address);
     // Whether the bytes are the file's mapping (false: a copy read into memory).
     bool Mapped() const { return FGuard >= 0; }
 

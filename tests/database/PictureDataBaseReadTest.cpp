@@ -343,8 +343,18 @@ TEST(PictureDataBaseRead, FileCutShortWhileOpenNeverCrashes) {
     EXPECT_EQ(last.Pixel(49, 49), 0u);
     EXPECT_EQ(db.PictureObjects.front().ImageObject->Bitmap.Pixel(0, 0),
               objects.front().ImageObject->Bitmap.Pixel(0, 0));
-    ASSERT_TRUE(WritePictureDataBase(dir.filePath("copy.lkwdb"), "copy", db.FileNames,
-                                     db.PictureObjects, 50, 50, "", nullptr));
+    // Saving them would keep the zeros as pictures: refused, and nothing is written.
+    try {
+        WritePictureDataBase(dir.filePath("copy.lkwdb"), "copy", db.FileNames, db.PictureObjects,
+                             50, 50, "", nullptr);
+        ADD_FAILURE() << "a save of pictures read past the cut succeeded";
+    } catch (const EPictureDataBaseError& e) {
+        EXPECT_TRUE(e.Message().contains("cut short")) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath("copy.lkwdb")));
+    // Pictures that never came from the damaged file still save.
+    EXPECT_TRUE(WritePictureDataBase(dir.filePath("own.lkwdb"), "own", names, objects, 50, 50, "",
+                                     nullptr));
     db.ClearPictures();
     objects.clear();
 
