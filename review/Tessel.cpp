@@ -624,20 +624,22 @@ bool TTessel::viewportEvent(QEvent* Event) {
     case QEvent::Leave:
         UpdateHot(nullptr);
         break;
-    case QEvent::ContextMenu: {
-        // The right button is handled on press; the menu key opens the menu of the current
-        // entry over its card.
-        auto* menu = static_cast<QContextMenuEvent*>(Event);
-        if (menu->reason() == QContextMenuEvent::Keyboard && FSelected)
-            ShowItemContextMenu(*FSelected,
-                                viewport()->mapToGlobal(ItemRect(FSelected->Index).center()));
-        Event->accept();
+    case QEvent::ContextMenu:
+        contextMenuEvent(static_cast<QContextMenuEvent*>(Event));
         return true;
-    }
     default:
         break;
     }
     return QAbstractScrollArea::viewportEvent(Event);
+}
+
+void TTessel::contextMenuEvent(QContextMenuEvent* Event) {
+    // The right button is handled on press; the menu key opens the menu of the current entry
+    // over its card.
+    if (Event->reason() == QContextMenuEvent::Keyboard && FSelected)
+        ShowItemContextMenu(*FSelected,
+                            viewport()->mapToGlobal(ItemRect(FSelected->Index).center()));
+    Event->accept();
 }
 
 void TTessel::UpdateHot(TTesselItem* Item) {

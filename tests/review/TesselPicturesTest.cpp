@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -565,6 +566,26 @@ TEST_F(TesselPicturesTest, RightAndMiddleButtonsNeedACurrentEntry) {
     Click(0);
     Click(0, Qt::MiddleButton, Qt::ControlModifier);
     EXPECT_EQ(List->RenameEditor(), nullptr);
+
+    // The keyboard's menu key opens the menu of the current card, and nothing without one.
+    const auto menuKey = [&] {
+        bool shown = false;
+        QTimer::singleShot(100, List.get(), [&] {
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                shown = true;
+                popup->close();
+            }
+        });
+        QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                List->mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(List.get(), &event);
+        QTest::qWait(150);
+        return shown;
+    };
+    EXPECT_FALSE(menuKey());
+    List->SetEntrySelected(1, true);
+    EXPECT_TRUE(menuKey());
+    List->ClearSelection();
 
     // The menu's trash command removes the card with the file.
     Prompts.Answers.push_back(TModalResult::Yes);
