@@ -28,9 +28,9 @@
 
 namespace {
 
-// The window's design size and its smallest size, in the 96-DPI pixels Qt lays out in.
-constexpr QSize DesignSize(1882, 942);
-constexpr QSize DesignMinimumSize(1400, 600);
+// The window's first size and its smallest size, in the 96-DPI pixels Qt lays out in.
+constexpr QSize FirstSize(1882, 942);
+constexpr QSize SmallestSize(1400, 600);
 
 #ifdef Q_OS_WIN
 const QString FreeImageWarning =
@@ -42,7 +42,7 @@ const QString FreeImageWarning =
 
 QRect PrimaryArea() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), DesignSize);
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), FirstSize);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ void TFormMain::LoadWindowSettings() {
     TSettings settings;
     settings.Load(SettingsFileName());
     const QRect area = PrimaryArea();
-    QSize size = DesignSize.boundedTo(area.size());
+    QSize size = FirstSize.boundedTo(area.size());
     if (settings.WindowWidth)
         size.setWidth(*settings.WindowWidth);
     if (settings.WindowHeight)
@@ -147,7 +147,7 @@ void TFormMain::FitWindowToScreens() {
         move(area.center() - QPoint(width() / 2, height() / 2));
     QScreen* screen = QGuiApplication::screenAt(geometry().center());
     const QRect home = screen ? screen->availableGeometry() : area;
-    setMinimumSize(DesignMinimumSize.boundedTo(home.size()));
+    setMinimumSize(SmallestSize.boundedTo(home.size()));
 }
 
 void TFormMain::ApplyPanelWidths() {
