@@ -84,6 +84,8 @@ public:
     // Count pixels at Pixels, borrowed as long as Holder lives; nothing is copied.
     void Borrow(const void* Pixels, size_t Count, std::shared_ptr<const void> Holder);
     bool Borrowed() const { return FHolder != nullptr; }
+    // Whether data() or the const ScanLine() made an aligned copy of misaligned borrowed pixels.
+    bool AlignedCopyMade() const { return FAligned.load(std::memory_order_acquire) != nullptr; }
 
     bool operator==(const TBitmap32Pixels& Other) const {
         return FSize == Other.FSize &&

@@ -68,11 +68,13 @@ TBitmap32 StoreOriented(const TBitmap32& Upright, int32_t Orientation) {
 void LuminanceBitmap(const TBitmap32& Source, TBitmap32& Grey) {
     Grey.SetSize(Source.Width, Source.Height);
     const size_t n = Source.Bits.size();
-    const uint32_t* s = Source.Bits.data();
+    // Read in place: a candidate borrowed from a picture database gets no aligned copy.
+    const uint32_t* s = Source.Bits.InPlace();
     uint32_t* g = Grey.Bits.data();
     for (size_t i = 0; i < n; ++i) {
-        const uint32_t y = Luma(s[i]);
-        g[i] = (s[i] & 0xFF000000u) | y << 16 | y << 8 | y;
+        const uint32_t p = LoadPixel(s + i);
+        const uint32_t y = Luma(p);
+        g[i] = (p & 0xFF000000u) | y << 16 | y << 8 | y;
     }
 }
 
@@ -133,13 +135,13 @@ void ResampleRegion(const TBitmap32& Source, double Left, double Top, double Wid
     const int32_t firstRow = *lowRow, rowCount = *highRow - *lowRow + 1;
     std::vector<float> across(size_t(rowCount) * size_t(OutWidth) * 4);
     for (int32_t r = 0; r < rowCount; ++r) {
-        const uint32_t* src = Source.ScanLine(firstRow + r);
+        const uint32_t* src = Source.ScanLineInPlace(firstRow + r);
         float* out = across.data() + size_t(r) * size_t(OutWidth) * 4;
         for (int32_t i = 0; i < OutWidth; ++i) {
             const TTaps& t = columns[size_t(i)];
             float a = 0, red = 0, g = 0, b = 0;
             for (int32_t k = t.First; k < t.First + t.Count; ++k) {
-                const uint32_t p = src[columnIndices[size_t(k)]];
+                const uint32_t p = LoadPixel(src + columnIndices[size_t(k)]);
                 const float w = columnWeights[size_t(k)];
                 a += w * float(p >> 24);
                 red += w * float((p >> 16) & 0xFF);
@@ -209,6 +211,12 @@ TChromaStatistics ChromaStatisticsOf(const TBitmap32& Bitmap) {
     }
     s.MeanBlue = double(allBlue) / s.Counted / 256.0;
     s.MeanRed = double(allRed) / s.Counted / 256.0;
+    double meanBlue[Bands] = {}, meanRed[Bands] = {};
+    for (int k = 0; k < Bands; ++k)
+        if (count[k] > 0) {
+            meanBlue[k] = double(sumBlue[k]) / count[k];
+            meanRed[k] = double(sumRed[k]) / count[k];
+        }
     double residual = 0;
     for (uint32_t p : Bitmap.Bits) {
         if (!counted(p))
@@ -216,8 +224,7 @@ TChromaStatistics ChromaStatisticsOf(const TBitmap32& Bitmap) {
         int blue, red;
         chroma(p, blue, red);
         const int k = Luma(p) / Bands;
-        residual += std::abs(blue - double(sumBlue[k]) / count[k]) +
-                    std::abs(red - double(sumRed[k]) / count[k]);
+        residual += std::abs(blue - meanBlue[k]) + std::abs(red - meanRed[k]);
     }
     s.Residual = residual / s.Counted / 256.0;
     return s;

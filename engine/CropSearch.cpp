@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -66,6 +68,10 @@ public:
             FFits.pop_back();
     }
     const std::vector<TFit>& Fits() const { return FFits; }
+    // Offer drops a fit of this score or more.
+    double Bound() const {
+        return FFits.size() == FCount ? FFits.back().Score : std::numeric_limits<double>::max();
+    }
 
 private:
     bool Near(const TFit& a, const TFit& b) const {
@@ -110,8 +116,10 @@ void BuildLevel(TCropSearch::TLevel& Level, const TBitmap32& Master, int32_t Wid
 
 // Slides Small over the pictures of Level whose scales lie within Spread (a ratio) of Around's,
 // at the placements within Reach pixels of Around's (every placement when Around is null).
+// Fits scoring above Reject are not followed, so they are not offered.
 void SearchLevel(const TCropSearch::TLevel& Level, const TBitmap32& Small, const TFit* Around,
-                 double Spread, int32_t Reach, TBestFits& Best) {
+                 double Spread, int32_t Reach, double Reject, TBestFits& Best) {
+    const double channels = 3.0 * Small.Width * Small.Height;
     for (size_t j = 0; j < Level.ScalesY.size(); ++j) {
         if (Around && std::abs(std::log(Level.ScalesY[j] * Around->Height)) > std::log(Spread))
             continue;
@@ -132,8 +140,15 @@ void SearchLevel(const TCropSearch::TLevel& Level, const TBitmap32& Small, const
             }
             for (int32_t y = y0; y <= y1; ++y)
                 for (int32_t x = x0; x <= x1; ++x) {
+                    // Most placements fit badly: their sum stops early, once it is surely past
+                    // what would be dropped (a unit above it keeps rounding on the safe side).
+                    const double limit = std::min(Reject, Best.Bound()) * channels + 1;
+                    const uint32_t sum = SumOfDifferences(
+                        big, x, y, Small, limit >= UINT32_MAX ? UINT32_MAX : uint32_t(limit));
+                    if (sum > limit)
+                        continue;
                     TFit f;
-                    f.Score = MeanDifference(SumOfDifferences(big, x, y, Small), Small);
+                    f.Score = MeanDifference(sum, Small);
                     f.Left = double(x) / big.Width;
                     f.Top = double(y) / big.Height;
                     f.Width = double(Small.Width) / big.Width;
@@ -153,12 +168,19 @@ void CopyWindow(const TBitmap32& Source, int32_t X, int32_t Y, int32_t Width, in
 
 } // namespace
 
-uint32_t SumOfDifferences(const TBitmap32& Big, int32_t X, int32_t Y, const TBitmap32& Small) {
+uint32_t SumOfDifferences(const TBitmap32& Big, int32_t X, int32_t Y, const TBitmap32& Small,
+                          uint32_t Limit) {
     uint32_t sum = 0;
     const int32_t w = Small.Width;
-    for (int32_t r = 0; r < Small.Height; ++r) {
-        const uint8_t* a = reinterpret_cast<const uint8_t*>(Big.ScanLine(Y + r) + X);
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(Small.ScanLine(r));
+    if (Small.Height <= 0)
+        return 0;
+    // Byte and unaligned loads: pixels borrowed from a picture database are read in place.
+    const uint32_t* bigRow = Big.ScanLineInPlace(Y) + X;
+    const uint32_t* smallRow = Small.ScanLineInPlace(0);
+    for (int32_t r = 0; r < Small.Height && sum <= Limit;
+         ++r, bigRow += Big.Width, smallRow += Small.Width) {
+        const uint8_t* a = reinterpret_cast<const uint8_t*>(bigRow);
+        const uint8_t* b = reinterpret_cast<const uint8_t*>(smallRow);
         int32_t k = 0;
 #if defined(__SSE2__)
         __m128i acc = _mm_setzero_si128();
@@ -193,7 +215,8 @@ void TCropSearch::Prepare(const TBitmap32& Master, int32_t Width, int32_t Height
 }
 
 int32_t TCropSearch::Find(const TBitmap32& Candidate, const TLumoProcessParameters& Parameters,
-                          TLumoResult& Result, TCropPlacement& Where) const {
+                          TLumoResult& Result, TCropPlacement& Where,
+                          TCropCandidate& Shrunk) const {
     Result.Success = LongFalse;
     Result.MatchCount = 0;
     if (!Prepared() || Candidate.Width != FWidth || Candidate.Height != FHeight)
@@ -201,21 +224,27 @@ int32_t TCropSearch::Find(const TBitmap32& Candidate, const TLumoProcessParamete
     const double tolerance =
         (Parameters.ARGBRTolerance + Parameters.ARGBGTolerance + Parameters.ARGBBTolerance) / 3.0;
 
+    auto shrink = [&](TBitmap32& Small, const TLevel& Level) {
+        if (Small.Width != Level.Width || Small.Height != Level.Height)
+            ResampleRegion(Candidate, 0, 0, FWidth, FHeight, Level.Width, Level.Height, Small);
+        return std::cref(Small);
+    };
+
     // Coarse: every scale and placement.
-    TBitmap32 small;
-    ResampleRegion(Candidate, 0, 0, FWidth, FHeight, FCoarse.Width, FCoarse.Height, small);
     TBestFits coarse(CoarseFits, FCoarse.Width, FCoarse.Height);
-    SearchLevel(FCoarse, small, nullptr, 1.0, 0, coarse);
+    SearchLevel(FCoarse, shrink(Shrunk.Coarse, FCoarse), nullptr, 1.0, 0, CoarseReject * tolerance,
+                coarse);
     if (coarse.Fits().empty() || coarse.Fits().front().Score > CoarseReject * tolerance)
         return lrOK;
 
     // Middle: around each coarse fit, a coarse step of scale and a few pixels of placement.
-    ResampleRegion(Candidate, 0, 0, FWidth, FHeight, FMiddle.Width, FMiddle.Height, small);
+    const TBitmap32& small = shrink(Shrunk.Middle, FMiddle);
     TBestFits middle(MiddleFits, FMiddle.Width, FMiddle.Height);
     const double coarseStep = 1.0 + 1.0 / std::min(FCoarse.Width, FCoarse.Height);
     for (const TFit& f : coarse.Fits())
         if (f.Score <= CoarseReject * tolerance)
-            SearchLevel(FMiddle, small, &f, coarseStep * 1.0001, 3, middle);
+            SearchLevel(FMiddle, small, &f, coarseStep * 1.0001, 3, MiddleReject * tolerance,
+                        middle);
     if (middle.Fits().empty() || middle.Fits().front().Score > MiddleReject * tolerance)
         return lrOK;
 

@@ -23,6 +23,13 @@ struct TCropPlacement {
     double MeanDifference = 0; // of the candidate and the crop, per colour channel
 };
 
+// A candidate shrunk to the sizes the crop search slides, made once and used by every
+// orientation's search (they share the compare size).
+struct TCropCandidate {
+    TBitmap32 Coarse;
+    TBitmap32 Middle;
+};
+
 class TCropSearch {
 public:
     // Master: the search picture at CropMasterScale times the compare size Width x Height (as
@@ -32,9 +39,10 @@ public:
 
     // Compares Candidate (the compare size) with the best-fitting crop of the search picture.
     // lrOK with Result.Success set and its match block (released with LumoFreeResult) when the
-    // engine matched it; Where tells the crop.
+    // engine matched it; Where tells the crop. Shrunk holds Candidate's shrunk copies: empty at
+    // first, then kept for further searches of the same candidate with the same compare size.
     int32_t Find(const TBitmap32& Candidate, const TLumoProcessParameters& Parameters,
-                 TLumoResult& Result, TCropPlacement& Where) const;
+                 TLumoResult& Result, TCropPlacement& Where, TCropCandidate& Shrunk) const;
 
     // One level of the coarse-to-fine search: the candidate at Width x Height, the search
     // picture at every pair of scales of the grid (index: vertical * Scales.size() + horizontal).
@@ -57,4 +65,6 @@ private:
 };
 
 // Sum of absolute byte differences of Small placed at (X, Y) inside Big (all four channels).
-uint32_t SumOfDifferences(const TBitmap32& Big, int32_t X, int32_t Y, const TBitmap32& Small);
+// Stops after a row where the sum exceeds Limit: a result above Limit is then a part of the sum.
+uint32_t SumOfDifferences(const TBitmap32& Big, int32_t X, int32_t Y, const TBitmap32& Small,
+                          uint32_t Limit = UINT32_MAX);

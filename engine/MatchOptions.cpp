@@ -157,11 +157,12 @@ int32_t LumoProcessWithOptions(const TOptionSearchPicture& SearchIn, const TLumo
         }
         if (!crops)
             return lrOK;
+        TCropCandidate shrunk;
         for (const TSearchVariant& v : SearchIn.Variants) {
             TLumoResult result;
             TCropPlacement where;
             const TCropSearch& crops = onBrightness ? v.GreyCrops : v.Crops;
-            const int32_t code = crops.Find(*searchFor, Parameters, result, where);
+            const int32_t code = crops.Find(*searchFor, Parameters, result, where, shrunk);
             // A candidate of another size than the compare size has no crops to look at.
             if (code == lrBadDimensions)
                 return lrOK;

@@ -388,6 +388,76 @@ TEST(MatchOptions, CropsFindPartsOfTheSearchPicture) {
         EXPECT_FALSE(Judge(crops, Scaled(PhotoLike(800, 600, seed), 50, 50)).Matched) << seed;
     // A tenth of the picture is no crop of up to a quarter per side.
     EXPECT_FALSE(Judge(crops, Scaled(photo.copy(QRect(300, 200, 250, 190)), 50, 50)).Matched);
+
+    // Turned crops: every orientation's crop search slides the same shrunk candidate.
+    const TOptionSearchPicture turnedCrops = Prepare(photo, {true, false, true});
+    const struct {
+        QImage Copy;
+        int32_t Orientation;
+    } turned[] = {
+        {photo.copy(QRect(0, 0, 600, 450)).mirrored(true, false), orMirrored},
+        {photo.copy(QRect(80, 60, 640, 480)).transformed(QTransform().rotate(90)), orRotated270},
+    };
+    for (const auto& c : turned) {
+        SCOPED_TRACE(c.Orientation);
+        const TBitmap32 candidate = Scaled(c.Copy, 50, 50);
+        EXPECT_FALSE(Judge(crops, candidate).Matched);
+        const TVerdict v = Judge(turnedCrops, candidate);
+        ASSERT_TRUE(v.Matched);
+        EXPECT_TRUE(v.Match.Cropped);
+        EXPECT_EQ(v.Match.Orientation, c.Orientation);
+    }
+}
+
+// A picture database's candidates lie at any byte of the mapped file: every option reads them
+// in place, with the verdicts of the same pixels in memory of their own, and leaves no aligned
+// copy behind (a copy per candidate would grow a search's memory by the database's size).
+TEST(MatchOptions, BorrowedCandidatesAreReadInPlace) {
+    const QImage photo = PhotoLike(800, 600, 41);
+    const TOptionSearchPicture search = Prepare(photo, {true, true, true});
+    const QImage candidates[] = {
+        photo.copy(QRect(80, 60, 640, 480)).mirrored(true, false), // a crop, mirrored
+        GreyOf(photo),                                             // on brightness
+        PhotoLike(800, 600, 43),                                   // unrelated
+    };
+    for (const QImage& c : candidates) {
+        const TBitmap32 owned = Scaled(c, 50, 50);
+        auto bytes = std::make_shared<std::vector<uint8_t>>(owned.ByteSize() + 3);
+        std::memcpy(bytes->data() + 3, owned.ScanLine(0), owned.ByteSize());
+        TOwnedObject borrowed{TBitmap32()};
+        borrowed.Obj.ImageObject->Bitmap.Borrow(50, 50, bytes->data() + 3, bytes);
+        TOptionMatch m;
+        bool matched = false;
+        EXPECT_EQ(LumoProcessWithOptions(search, borrowed.Obj, SearchDefaults(), m, matched), lrOK);
+        const TVerdict expected = Judge(search, owned);
+        EXPECT_EQ(matched, expected.Matched);
+        EXPECT_EQ(m.Orientation, expected.Match.Orientation);
+        EXPECT_EQ(m.Cropped, expected.Match.Cropped);
+        EXPECT_EQ(m.Difference, expected.Match.Difference);
+        EXPECT_FALSE(borrowed.Obj.ImageObject->Bitmap.Bits.AlignedCopyMade());
+    }
+}
+
+// The sum stops once past its limit, and is whole up to it: the crop search drops only fits
+// that would have been dropped anyway.
+TEST(CropSearch, SumOfDifferencesStopsPastItsLimit) {
+    std::mt19937 rng(3);
+    const TBitmap32 big = RandomBitmap(30, 20, rng), small = RandomBitmap(12, 9, rng);
+    const uint32_t whole = SumOfDifferences(big, 7, 5, small);
+    uint32_t expected = 0;
+    for (int y = 0; y < small.Height; ++y)
+        for (int x = 0; x < small.Width; ++x)
+            for (int shift = 0; shift < 32; shift += 8)
+                expected += uint32_t(std::abs(int((big.Pixel(x + 7, y + 5) >> shift) & 0xFF) -
+                                              int((small.Pixel(x, y) >> shift) & 0xFF)));
+    ASSERT_EQ(whole, expected);
+    for (uint32_t limit : {whole, whole + 1, UINT32_MAX})
+        EXPECT_EQ(SumOfDifferences(big, 7, 5, small, limit), whole) << limit;
+    for (uint32_t limit : {0u, whole / 3, whole - 1}) {
+        const uint32_t part = SumOfDifferences(big, 7, 5, small, limit);
+        EXPECT_GT(part, limit);
+        EXPECT_LE(part, whole);
+    }
 }
 
 // Codes as the engine's: no image object, empty bitmaps, a candidate larger than the search.
