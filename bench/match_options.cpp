@@ -4,6 +4,8 @@
 //
 //   LOOKWISE_MATCH_SET=~/.cache/lookwise/match-set build/release/bench/bench_match_options
 //   [--size WxH] [--tolerance N] [--difference N]
+// LOOKWISE_BENCH_MATCHES=1 lists every match with its figures; LOOKWISE_BENCH_CONFIGS=a,b runs
+// only those option sets beside the defaults.
 
 #include "engine/LumoCompare.h"
 #include "engine/MatchOptions.h"
@@ -20,6 +22,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <set>
 #include <thread>
@@ -41,6 +44,13 @@ struct TConfig {
 
 double Seconds(const QElapsedTimer& t) {
     return t.nsecsElapsed() / 1e9;
+}
+
+// Processor time, so that other work on a shared machine does not count.
+double CpuSeconds(clockid_t Clock) {
+    timespec t{};
+    clock_gettime(Clock, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 } // namespace
@@ -84,6 +94,7 @@ int main(int argc, char** argv) {
     // Stage 1 as the search runs it: every picture loaded on two threads.
     QElapsedTimer timer;
     timer.start();
+    const double loadStart = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     std::atomic<size_t> next{0};
     auto loader = [&] {
         for (size_t i; (i = next.fetch_add(1)) < entries.size();) {
@@ -95,15 +106,17 @@ int main(int argc, char** argv) {
     std::thread t1(loader), t2(loader);
     t1.join();
     t2.join();
-    const double loadSeconds = Seconds(timer);
+    const double loadWallSeconds = Seconds(timer);
+    const double loadSeconds = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - loadStart;
     int failed = 0;
     for (const TEntry& e : entries)
         if (!e.Object.ImageObject || e.Object.ImageObject->Bitmap.Empty()) {
             ++failed;
             std::fprintf(stderr, "not loaded: %s\n", qPrintable(e.File));
         }
-    std::printf("%zu pictures loaded in %.1f s on 2 threads (%.1f ms each), %d failed\n",
-                entries.size(), loadSeconds, 1000 * loadSeconds * 2 / entries.size(), failed);
+    std::printf("%zu pictures loaded in %.1f s on 2 threads, %.1f ms of processor time each, %d "
+                "failed\n",
+                entries.size(), loadWallSeconds, 1000 * loadSeconds / entries.size(), failed);
 
     if (qEnvironmentVariableIsSet("LOOKWISE_BENCH_CHROMA"))
         for (const TEntry& e : entries) {
@@ -122,6 +135,14 @@ int main(int argc, char** argv) {
                                     {"brightness-only", {false, true, false}},
                                     {"crops", {false, false, true}},
                                     {"all", {true, true, true}}};
+    // LOOKWISE_BENCH_CONFIGS=all,crops runs only those (the defaults always, as the baseline).
+    if (qEnvironmentVariableIsSet("LOOKWISE_BENCH_CONFIGS")) {
+        const QStringList wanted =
+            qEnvironmentVariable("LOOKWISE_BENCH_CONFIGS").split(QLatin1Char(','));
+        std::erase_if(configs, [&](const TConfig& c) {
+            return qstrcmp(c.Name, "defaults") != 0 && !wanted.contains(QLatin1String(c.Name));
+        });
+    }
     std::vector<QString> kinds;
     std::map<QString, int> kindTotals;
     for (const TEntry& e : entries)
@@ -150,15 +171,15 @@ int main(int argc, char** argv) {
             const TEntry& search = entries[s];
             TOptionSearchPicture picture;
             picture.Options = options;
-            timer.restart();
+            double start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             if (options.Any() &&
                 !LoadOptionSearchPicture(search.File, load, search.Object.ImageObject->Bitmap,
                                          picture)) {
                 std::fprintf(stderr, "search picture did not load: %s\n", qPrintable(search.File));
                 continue;
             }
-            prepareSeconds[c] += Seconds(timer);
-            timer.restart();
+            prepareSeconds[c] += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
+            start = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
             for (size_t i = 0; i < entries.size(); ++i) {
                 if (i == s)
                     continue;
@@ -195,7 +216,7 @@ int main(int argc, char** argv) {
                                                                       QFileInfo(e.File).fileName());
                 }
             }
-            compareSeconds[c] += Seconds(timer);
+            compareSeconds[c] += CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - start;
         }
     }
 
@@ -227,19 +248,24 @@ int main(int argc, char** argv) {
     std::printf("\n%-16s", "compare us");
     for (size_t c = 0; c < configs.size(); ++c)
         std::printf(" %15.1f", 1e6 * compareSeconds[c] / (searches.size() * perSearchPictures));
-    // A folder search loads every picture (on both cores) and compares it once.
+    // A folder search loads every picture and compares it once, both on two cores; prepare and
+    // compare times are processor times of this thread.
     const double loadPerPicture = loadSeconds / entries.size();
     std::printf("\n%-16s", "search s");
     std::vector<double> searchSeconds(configs.size());
     for (size_t c = 0; c < configs.size(); ++c) {
         searchSeconds[c] = prepareSeconds[c] / searches.size() +
-                           loadPerPicture * perSearchPictures +
+                           loadPerPicture * perSearchPictures / 2 +
                            compareSeconds[c] / searches.size() / 2;
         std::printf(" %15.2f", searchSeconds[c]);
     }
     std::printf("\n%-16s", "x defaults");
     for (size_t c = 0; c < configs.size(); ++c)
         std::printf(" %15.2f", searchSeconds[c] / searchSeconds[0]);
+    // A picture database search loads nothing: each picture costs its comparison.
+    std::printf("\n%-16s", "compare x");
+    for (size_t c = 0; c < configs.size(); ++c)
+        std::printf(" %15.1f", compareSeconds[c] / compareSeconds[0]);
     std::printf("\n");
     for (size_t c = 0; c < configs.size(); ++c)
         for (const QString& f : falseList[c])
