@@ -134,3 +134,24 @@ void JPEGOriginalSizeOf(FIBITMAP* Dib, int32_t& Width, int32_t& Height) {
     Width = value("OriginalJPEGWidth");
     Height = value("OriginalJPEGHeight");
 }
+
+bool RescaleDibInto(FIBITMAP* Dib, int32_t Width, int32_t Height, int32_t Filter,
+                    TBitmap32& Bitmap) {
+    const TFreeImageFunctions& fi = FreeImage();
+    if (Width <= 0 || Height <= 0)
+        return false;
+    TFreeImageDib scaled(fi.Rescale(Dib, Width, Height, FREE_IMAGE_FILTER(Filter)));
+    if (!scaled) {
+        // Pixel types the rescaler does not take go through 32 bits first.
+        TBitmap32 full;
+        if (!DibToBitmap32(Dib, full))
+            return false;
+        TFreeImageDib standard(Bitmap32ToDib(full));
+        if (!standard)
+            return false;
+        scaled.Reset(fi.Rescale(standard.Get(), Width, Height, FREE_IMAGE_FILTER(Filter)));
+        if (!scaled)
+            return false;
+    }
+    return DibToBitmap32(scaled.Get(), Bitmap);
+}

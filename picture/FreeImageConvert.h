@@ -33,6 +33,11 @@ bool DibToBitmap32(FIBITMAP* Dib, TBitmap32& Bitmap);
 // A new 32-bit FreeImage bitmap with the pixels of Bitmap, or nullptr.
 FIBITMAP* Bitmap32ToDib(const TBitmap32& Bitmap);
 
+// Rescales a decoded picture with a FreeImage filter and copies it into Bitmap; pixel types the
+// rescaler does not take go through 32 bits first.
+bool RescaleDibInto(FIBITMAP* Dib, int32_t Width, int32_t Height, int32_t Filter,
+                    TBitmap32& Bitmap);
+
 // The UTF-8 (file-system encoded) path FreeImage takes.
 QByteArray FreeImagePath(const QString& FileName);
 

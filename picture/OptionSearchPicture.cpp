@@ -16,19 +16,7 @@ using TResampler = std::function<bool(int32_t Width, int32_t Height, TBitmap32& 
 
 TResampler FreeImageResampler(FIBITMAP* Dib, int32_t Filter) {
     return [Dib, Filter](int32_t Width, int32_t Height, TBitmap32& Bitmap) {
-        const TFreeImageFunctions& fi = FreeImage();
-        TFreeImageDib scaled(fi.Rescale(Dib, Width, Height, FREE_IMAGE_FILTER(Filter)));
-        if (!scaled) {
-            // Pixel types the rescaler does not take go through 32 bits first.
-            TBitmap32 full;
-            if (!DibToBitmap32(Dib, full))
-                return false;
-            TFreeImageDib standard(Bitmap32ToDib(full));
-            if (!standard)
-                return false;
-            scaled.Reset(fi.Rescale(standard.Get(), Width, Height, FREE_IMAGE_FILTER(Filter)));
-        }
-        return scaled && DibToBitmap32(scaled.Get(), Bitmap) && !Bitmap.Empty();
+        return RescaleDibInto(Dib, Width, Height, Filter, Bitmap) && !Bitmap.Empty();
     };
 }
 

@@ -96,27 +96,6 @@ bool LoadWithQt(const QString& FileName, TBitmap32& Bitmap, int32_t& FormatId, i
     return !Bitmap.Empty();
 }
 
-// Rescales a decoded picture and copies it into Bitmap.
-bool RescaleInto(FIBITMAP* Dib, int32_t Width, int32_t Height, int32_t Filter, TBitmap32& Bitmap) {
-    const TFreeImageFunctions& fi = FreeImage();
-    if (Width <= 0 || Height <= 0)
-        return false;
-    TFreeImageDib scaled(fi.Rescale(Dib, Width, Height, FREE_IMAGE_FILTER(Filter)));
-    if (!scaled) {
-        // Pixel types the rescaler does not take go through 32 bits first.
-        TBitmap32 full;
-        if (!DibToBitmap32(Dib, full))
-            return false;
-        TFreeImageDib standard(Bitmap32ToDib(full));
-        if (!standard)
-            return false;
-        scaled.Reset(fi.Rescale(standard.Get(), Width, Height, FREE_IMAGE_FILTER(Filter)));
-        if (!scaled)
-            return false;
-    }
-    return DibToBitmap32(scaled.Get(), Bitmap);
-}
-
 } // namespace
 
 int32_t GetFreeImageFileType(const QString& FileName) {
@@ -247,7 +226,7 @@ bool LoadPicture32Resampled(const QString& FileName, TBitmap32& Bitmap, int32_t 
         OriginalSizeOf(dib.Get(), FormatId == fiJPEG, DecodedWidth, DecodedHeight);
         if (KeepAspect)
             FitInto(DecodedWidth, DecodedHeight, Width, Height, false);
-        if (!RescaleInto(dib.Get(), Width, Height, Filter, Bitmap))
+        if (!RescaleDibInto(dib.Get(), Width, Height, Filter, Bitmap))
             return false;
         return !Bitmap.Empty();
     } catch (...) {
@@ -323,7 +302,7 @@ bool LoadPicture32Fit(const QString& FileName, TBitmap32& Bitmap, int32_t BoxWid
         int32_t w = BoxWidth, h = BoxHeight;
         if (KeepAspect)
             FitInto(DecodedWidth, DecodedHeight, w, h, true);
-        return RescaleInto(dib.Get(), w, h, Filter, Bitmap) && !Bitmap.Empty();
+        return RescaleDibInto(dib.Get(), w, h, Filter, Bitmap) && !Bitmap.Empty();
     } catch (...) {
         return false;
     }
