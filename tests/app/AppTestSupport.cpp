@@ -39,6 +39,14 @@ void OnModalDialog(std::function<void(QDialog* Dialog)> Action) {
     timer->start();
 }
 
+void SearchFolderOnStart(TFormMain& Window, const QString& Folder) {
+    Window.SelectLocationOverride = [Folder](TSearchLocation& Location) {
+        Location.Kind = TSearchLocationKind::Folder;
+        Location.Folder = Folder;
+        return true;
+    };
+}
+
 QAction* FindAction(QWidget* Window, const QString& Text) {
     for (QAction* a : Window->findChildren<QAction*>())
         if (a->text() == Text)

@@ -21,6 +21,9 @@ void RunStartup(TFormMain& Window);
 // is rejected afterwards unless Action closed it. Returns at once.
 void OnModalDialog(std::function<void(QDialog* Dialog)> Action);
 
+// Makes the window's Start search Folder and its subfolders instead of asking for a location.
+void SearchFolderOnStart(TFormMain& Window, const QString& Folder);
+
 // The window's action with this text (menu, toolbar and context menu captions); fails the test
 // when there is none.
 QAction* FindAction(QWidget* Window, const QString& Text);

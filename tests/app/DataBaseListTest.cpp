@@ -200,11 +200,7 @@ TEST(DataBaseList, AFolderSearchKeptAsADatabaseShowsInTheListAtOnce) {
     TScriptedPrompts prompts;
     TFormMain window;
     window.SetPrompts(&prompts);
-    window.SelectLocationOverride = [&](TSearchLocation& Location) {
-        Location.Kind = TSearchLocationKind::Folder;
-        Location.Folder = folder;
-        return true;
-    };
+    SearchFolderOnStart(window, folder);
     RunStartup(window);
     window.Panes().SetSearchEditText(folder + QStringLiteral("/p0.jpg"));
 

@@ -291,11 +291,7 @@ TEST(SettingsDialog, TheCompareOptionsReachTheSearchAndAreKeptLikeTheOtherSettin
     TScriptedPrompts prompts;
     TFormMain window;
     window.SetPrompts(&prompts);
-    window.SelectLocationOverride = [&](TSearchLocation& Location) {
-        Location.Kind = TSearchLocationKind::Folder;
-        Location.Folder = folder;
-        return true;
-    };
+    SearchFolderOnStart(window, folder);
     RunStartup(window);
     TFormSettings& settings = window.FormSettings();
     EXPECT_FALSE(settings.CheckBoxFindOrientations->isChecked());

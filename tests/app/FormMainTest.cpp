@@ -50,11 +50,7 @@ TEST(FormMain, SearchOfAFolderListsTheMatchesInTheResultsList) {
     prompts.Answers = {TModalResult::No}; // keep the loaded pictures as a database? No.
     TFormMain window;
     window.SetPrompts(&prompts);
-    window.SelectLocationOverride = [&](TSearchLocation& Location) {
-        Location.Kind = TSearchLocationKind::Folder;
-        Location.Folder = photos.Folder;
-        return true;
-    };
+    SearchFolderOnStart(window, photos.Folder);
     window.show();
     window.Panes().SetSearchEditText(photos.SearchPicture);
     window.ToolButtonFindClick();
@@ -285,11 +281,7 @@ TEST(FormMain, TheLastUsedDatabaseIsKeptAfterACompletedSearchAndLoadedAtTheNextS
         TFormMain window;
         window.SetPrompts(&prompts);
         RunStartup(window);
-        window.SelectLocationOverride = [&](TSearchLocation& Location) {
-            Location.Kind = TSearchLocationKind::Folder;
-            Location.Folder = photos.Folder;
-            return true;
-        };
+        SearchFolderOnStart(window, photos.Folder);
         window.Panes().SetSearchEditText(photos.SearchPicture);
         window.ToolButtonFindClick();
         window.close();

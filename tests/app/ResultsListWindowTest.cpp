@@ -2,6 +2,7 @@
 // that lookwise-cli finds in the same folder, each with its thumbnail, size and EXIF summary.
 // With LOOKWISE_SCREENSHOT_DIR set, the window is also saved as a picture there.
 
+#include "AppTestSupport.h"
 #include "GuiTestSupport.h"
 #include "app/FormMain.h"
 #include "review/PicturePanes.h"
@@ -73,11 +74,7 @@ TEST(ResultsListWindow, ASearchListsExactlyTheMatchesOfTheCommandLineSearchAsCar
     prompts.Answers = {TModalResult::No}; // keep the loaded pictures as a database? No.
     TFormMain window;
     window.SetPrompts(&prompts);
-    window.SelectLocationOverride = [&](TSearchLocation& Location) {
-        Location.Kind = TSearchLocationKind::Folder;
-        Location.Folder = folder;
-        return true;
-    };
+    SearchFolderOnStart(window, folder);
     window.resize(1700, 1000);
     window.show();
     window.Panes().SetSearchEditText(search);

@@ -51,11 +51,7 @@ TEST(ReviewCommandsWindow, FlipThroughSelectTheSmallerCopiesAndMoveThemToTheTras
     prompts.Answers = {TModalResult::No}; // keep the loaded pictures as a database? No.
     TFormMain window;
     window.SetPrompts(&prompts);
-    window.SelectLocationOverride = [&](TSearchLocation& Location) {
-        Location.Kind = TSearchLocationKind::Folder;
-        Location.Folder = folder;
-        return true;
-    };
+    SearchFolderOnStart(window, folder);
     window.resize(1400, 900);
     RunStartup(window);
     window.Panes().SetSearchEditText(search);

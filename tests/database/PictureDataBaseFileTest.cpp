@@ -1,5 +1,6 @@
 #include "database/PictureDataBaseFile.h"
 #include "ReferencePictureDataBase.h"
+#include "SyntheticPictures.h"
 #include "TestSupport.h"
 #include "database/PictureDataBase.h"
 #include "database/StorageStream.h"
@@ -15,19 +16,6 @@
 #include <cstring>
 
 namespace {
-
-// A record holding a W x H bitmap whose pixels follow Seed.
-TLumoObject SyntheticObject(int32_t W, int32_t H, uint32_t Seed) {
-    TLumoObject o;
-    o.ImageObject = std::make_unique<TLumoImageObject>();
-    o.ImageObject->Bitmap.SetSize(W, H);
-    for (size_t k = 0; k < o.ImageObject->Bitmap.Bits.size(); ++k)
-        o.ImageObject->Bitmap.Bits[k] = uint32_t(k * 2654435761u) ^ Seed;
-    o.OriginalDimensions = {W * 8, H * 6};
-    o.ProcessedDimensions = {W, H};
-    o.FileLastModifiedTFileTime = 0x01DA0000ABCDEF12ull + Seed;
-    return o;
-}
 
 // The records as one array; they move in, as records are never copied.
 template <typename... TObjects> TPictureObjects PicturesOf(TObjects&&... Objects) {

@@ -3,6 +3,7 @@
 // pictures must stay readable whatever happens to the file on disk.
 
 #include "ReferencePictureDataBase.h"
+#include "SyntheticPictures.h"
 #include "TestSupport.h"
 #include "database/PictureDataBase.h"
 #include "database/PictureDataBaseFile.h"
@@ -24,23 +25,11 @@
 
 namespace {
 
-TLumoObject Synthetic(int32_t W, int32_t H, uint32_t Seed) {
-    TLumoObject o;
-    o.ImageObject = std::make_unique<TLumoImageObject>();
-    o.ImageObject->Bitmap.SetSize(W, H);
-    for (size_t k = 0; k < o.ImageObject->Bitmap.Bits.size(); ++k)
-        o.ImageObject->Bitmap.Bits[k] = uint32_t(k * 2654435761u) ^ Seed;
-    o.OriginalDimensions = {W * 8, H * 6};
-    o.ProcessedDimensions = {W, H};
-    o.FileLastModifiedTFileTime = 0x01DA0000ABCDEF12ull + Seed;
-    return o;
-}
-
 // A small database: odd sizes, an undecoded picture, a path beyond the basic plane.
 QString WriteBase(const QString& FileName) {
     TPictureObjects objects;
     for (uint32_t seed = 1; seed <= 4; ++seed)
-        objects.push_back(Synthetic(5, 4, seed));
+        objects.push_back(SyntheticObject(5, 4, seed));
     objects[1].ImageObject->Bitmap.Clear();
     objects[1].ProcessedDimensions = {0, 0};
     const TFileNames names{QStringLiteral("/p/a.png"), QStringLiteral("/p/broken.jpg"),
@@ -297,7 +286,7 @@ TEST(PictureDataBaseRead, FileReplacedWhileOpenKeepsItsPictures) {
                                     nullptr));
 
     TPictureObjects other;
-    other.push_back(Synthetic(2, 2, 9));
+    other.push_back(SyntheticObject(2, 2, 9));
     ASSERT_TRUE(WritePictureDataBase(file, "other", {"/x"}, other, 2, 2, "", nullptr));
     for (size_t i = 0; i < db.PictureObjects.size(); ++i)
         EXPECT_EQ(std::vector<uint32_t>(db.PictureObjects[i].ImageObject->Bitmap.Bits),
@@ -316,7 +305,7 @@ TEST(PictureDataBaseRead, FileCutShortWhileOpenNeverCrashes) {
     TPictureObjects objects;
     TFileNames names;
     for (int i = 0; i < 40; ++i) { // about 400 KB, many pages
-        objects.push_back(Synthetic(50, 50, uint32_t(i)));
+        objects.push_back(SyntheticObject(50, 50, uint32_t(i)));
         names << QStringLiteral("/p/%1.png").arg(i);
     }
     const QString file = dir.filePath("big.lkwdb");
